@@ -13,6 +13,9 @@
 // --- Settings ---------------------------------------------------------------------------------
 
 inline int32_t VideoMode = 0;     // item data of the chosen display mode
+inline int32_t VideoWidth = 0;    // pixels of the chosen display mode
+inline int32_t VideoHeight = 0;   // pixels
+inline int32_t VideoBits = 0;     // 16 or 32 bits per pixel
 inline int32_t RenderDetail = 0;  // terrain-flash reduction: 0 off, 1 medium, 2 high
 inline bool FullScreen = false;
 inline int32_t LandPrecision = 0;      // landscape detail: 1, 2 or 4
@@ -31,6 +34,8 @@ inline bool SimpleCockpit = false;
 inline int32_t RockCount = 0;  // the rocks slider position until a flight starts
 inline int32_t RockGraphic = 0;
 inline std::string FlightName;  // the scenario name chosen in the launcher
+// The scenario file (no ".sit") of each entry of the launcher's flight list, by list index.
+inline std::vector<std::string> FlightFiles;
 inline bool SoundOn = false;
 inline int32_t RCSVolume = 0;     // 0 to 100
 inline int32_t EngineVolume = 0;  // 0 to 100
@@ -52,6 +57,15 @@ inline bool LandMoveMode = false;
 inline bool NodeMakeMode = false;
 inline bool WriteVCPositionsMode = false;
 inline bool WriteLMMatrixMode = false;
+
+// The desktop as the launcher found it.
+struct DesktopCapabilities {
+  int32_t Width = 0;         // pixels
+  int32_t Height = 0;        // pixels
+  int32_t BitsPerPixel = 0;  // a 24-bit desktop reports 32
+  int32_t RefreshRate = 0;   // Hz
+};
+inline DesktopCapabilities DesktopCaps;
 
 // The sound volumes run from 0 to this.
 inline constexpr int32_t MaxVolume = 100;
@@ -180,3 +194,111 @@ inline PanelItem& RateScaleSwitch = InstrumentLayout[PanelRateScaleSwitch];
 inline PanelItem& YawRCSSwitch = InstrumentLayout[PanelYawRCSSwitch];
 inline PanelItem& PitchRCSSwitch = InstrumentLayout[PanelPitchRCSSwitch];
 inline PanelItem& RollRCSSwitch = InstrumentLayout[PanelRollRCSSwitch];
+
+// --- Records: replays and scores --------------------------------------------------------------
+
+// One replay sample, recorded every 100 ms by the surface frame loop.
+struct FlightSample {
+  Vector3d Velocity;        // ft/s
+  double PitchAngle = 0.0;  // radians
+  double YawAngle = 0.0;
+  double RollAngle = 0.0;
+  double PitchRate = 0.0;  // rad/s
+  double YawRate = 0.0;
+  double RollRate = 0.0;
+  float Throttle = 0.0f;               // throttle fraction
+  int16_t ThrottleMode = 0;            // AutoThrottleMode or ManualThrottleMode
+  double Time = 0.0;                   // MissionTime, ms
+  Vector3d Position;                   // world units
+  float CommandedVerticalRate = 0.0f;  // ft/s
+  int16_t RCSFiring = 0;               // 0 or -1
+  std::string Message;                 // message channel 1
+  int32_t PitchHandController = 0;     // -1, 0 or +1
+  int32_t RollHandController = 0;
+  int32_t YawHandController = 0;
+};
+
+inline constexpr int16_t AutoThrottleMode = 1;
+inline constexpr int16_t ManualThrottleMode = 3;
+
+// The replay store is 1-based: index 0 is never used.
+inline constexpr int32_t MaxFlightSamples = 4999;
+inline std::array<FlightSample, MaxFlightSamples + 1> FlightRecord;
+
+// One pilot of the score file, with the points of one scored flight or a pilot's bests.
+struct PilotRecord {
+  std::string Name;  // at most PilotNameBytes bytes
+  int32_t PathPoints = 0;
+  int32_t SmoothPoints = 0;
+  int32_t SpeedPoints = 0;
+  int32_t TargetPoints = 0;
+  int32_t SitePoints = 0;
+  int32_t LevelPoints = 0;
+  int32_t LandingTotal = 0;
+  int32_t RaceTotal = 0;
+  float ManualAttitudeBonus = 0.0f;
+  float ManualThrottleBonus = 0.0f;
+  float RaceManualPoints = 0.0f;
+  int32_t Reserved = 0;
+  float RaceTimePoints = 0.0f;
+  float RaceHeightPoints = 0.0f;
+};
+
+inline constexpr size_t PilotNameBytes = 30;
+
+inline std::array<PilotRecord, PilotCount + 1> PilotRoster;  // 1-based
+inline PilotRecord CurrentScore;                             // the last scored flight
+inline PilotRecord ReplayScore;                              // the score of the replay played back
+
+// The name of the replay that the in-flight menu saves and loads.
+inline std::string ReplayName;
+// The replay file's fifth start value: kept as a loaded replay holds it, 0 for a flown flight.
+inline float ReplayStartValue = 0.0f;
+
+// The copies of the scoring inputs that a loaded replay brings.
+inline int32_t ReplayCount = 0;
+inline int32_t ReplayLowGateIndex = 0;
+inline int32_t ReplayTouchdownIndex = 0;
+inline int32_t ReplayManualStartIndex = 0;
+inline int32_t ReplayMissDistance = 0;  // world units
+inline float ReplayUnevenness = 0.0f;   // world units
+inline Vector3d ReplayPosition;         // world units
+inline bool ReplayLoaded = false;       // the flight plays back a loaded replay
+
+inline float TouchdownSpeed = 0.0f;  // ft/s
+
+// The path lines that the head-up panel draws after scoring: the approach as flown, the fitted
+// smooth approach, the final approach and the race's path; positions in world units.
+inline constexpr int ApproachPathPoints = 500;
+inline constexpr int FinalApproachPoints = 200;
+inline constexpr int RacePathPoints = 500;
+inline std::array<Vector3, ApproachPathPoints + 1> FlownPathLine;  // points 1..500
+inline std::array<Vector3, ApproachPathPoints + 1> SmoothPathLine;
+inline std::array<Vector3, FinalApproachPoints + 1> FinalPathLine;
+inline std::array<Vector3, RacePathPoints + 1> RacePathLine;
+
+// --- Developer tools --------------------------------------------------------------------------
+
+// The recorded camera path: PathNodeCount nodes from index 0, world units.
+inline std::vector<Vector3> PathNodes;
+inline int32_t PathNodeCount = 0;
+
+// One line of the on-screen value list, drawn and emptied every frame.
+struct ValueLine {
+  std::string Label;
+  std::string Value;
+  uint32_t Colour = 0;  // ARGB
+};
+inline constexpr int32_t MaxValueLines = 50;
+inline std::array<ValueLine, MaxValueLines + 1> ValueLineList;  // lines 1..50
+inline int32_t ValueLineCount = 0;
+
+// The landscape placement tool: tile 0..2, function 0 none, 1 scale x-z, 2 scale y, 3 move x/z,
+// 4 move y; world units per move step and the divisor of a scale step, per tile.
+inline int32_t CurrentLand = 0;
+inline int32_t LandFunction = 0;
+inline std::array<float, LandTileCount> MoveIncrement{1.0f, 1.0f, 1.0f};
+inline std::array<float, LandTileCount> ScaleIncrement{50.0f, 50.0f, 50.0f};
+// The Surveyor placement tool: function 0..2 rotate about x, y, z; 3..5 move along x, y, z.
+inline int32_t SurveyorFunction = 0;
+inline float SurveyorIncrement = 0.0f;  // degrees or world units per frame
