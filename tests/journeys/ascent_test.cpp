@@ -193,7 +193,7 @@ TEST_F(Ascent, TheReadoutsShowTheAscentTankAndTheTimeFromTheAbort) {
   Do("the readouts five seconds on", [] {
     EXPECT_NEAR(TimeToIgnition.TotalSeconds, 5, 1) << "Tminus counts from the ignition";
     EXPECT_GT(FuelPercent, 90.0f);
-    EXPECT_LT(FuelPercent, 100.0f) << "the ascent engine burns its tank";
+    EXPECT_LT(Fuel, AscentFuelMass) << "the ascent engine burns its tank";
   });
   LeaveFlight();
   Quit();
