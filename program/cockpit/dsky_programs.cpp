@@ -86,6 +86,12 @@ void ClearContactLight() {
   ContactLightFlags[1] = false;
 }
 
+// The ignition time becomes the mission clock's time, and the time to it nothing.
+void SetIgnitionNow() {
+  IgnitionTime = AddTimes(MissionClock, TimeRecord{});
+  TimeToIgnition = SubtractTimes(IgnitionTime, MissionClock);
+}
+
 // The start of a program with no steps of its own.
 void StartPlain(const ProgramStart& p) {
   BeginProgram(p);
@@ -139,8 +145,7 @@ void StartP40() {
   ClearContactLight();
   StartPlain(P40Start);
   EnterRequest = false;
-  IgnitionTime = AddTimes(MissionClock, TimeRecord{});
-  TimeToIgnition = SubtractTimes(IgnitionTime, MissionClock);
+  SetIgnitionNow();
 }
 
 void StartP41() {
@@ -175,6 +180,9 @@ void StartP70() { StartPlain(P70Start); }
 
 void StartP71() {
   BeginProgram(P71Start);
+  // The abort lights the ascent engine at once: the time to ignition counts from now, not from
+  // an ignition time that another program set, or none did.
+  SetIgnitionNow();
   // Aborting again once the ascent stage flies only changes the program: staging twice would
   // refill the ascent tanks.
   if (!AscentStageFlying) {

@@ -25,6 +25,13 @@ std::string ShortestText(float value) {
   return std::to_string(value);
 }
 
+// A black box in a 2D batch of its own, under a text to come.
+void BlackBox(float x1, float y1, float x2, float y2) {
+  Screen2DDraw->Begin();
+  Screen2DDraw->DrawFilledBox(x1, y1, x2, y2, ArgbBlack, ArgbBlack, ArgbBlack, ArgbBlack);
+  Screen2DDraw->End();
+}
+
 void Sprite(const PanelItem& item, int32_t texture, uint32_t tint) {
   DrawQuad(texture, ScaledX(item.Left), ScaledY(item.Top), ScaledX(item.Right),
            ScaledY(item.Bottom), tint);
@@ -64,8 +71,16 @@ void BuildRibbon() {
 }  // namespace
 
 void DrawFPS() {
-  DrawScreenText(ShortestText(FramesPerSecond) + " fps", static_cast<float>(ScreenWidth) * 0.01f,
-                 static_cast<float>(ScreenHeight) * 0.01f, ArgbDarkGray, NthFont(5));
+  const std::string text = ShortestText(FramesPerSecond) + " fps";
+  const float x = static_cast<float>(ScreenWidth) * 0.01f;
+  const float y = static_cast<float>(ScreenHeight) * 0.01f;
+  const int32_t font = NthFont(5);
+  int32_t w = 0, h = 0;
+  Screen2DText->GetTextSize(text, font, w, h);
+  // The grey figure stands on black of its own: the in-flight menu's panel under it is shaded
+  // through the same grey, which would swallow the digits where they meet it.
+  BlackBox(x, y, x + static_cast<float>(w), y + static_cast<float>(h));
+  DrawScreenText(text, x, y, ArgbDarkGray, font);
 }
 
 void DrawValueLines() {
@@ -81,11 +96,7 @@ void DrawValueLines() {
     int32_t tw = 0, th = 0;
     Screen2DText->GetTextSize(line.Value, font, tw, th);
     y += static_cast<float>(th);
-    Screen2DDraw->Begin();
-    Screen2DDraw->DrawFilledBox(w * 0.1f, y, w * 0.35f + static_cast<float>(tw),
-                                y + static_cast<float>(th), ArgbBlack, ArgbBlack, ArgbBlack,
-                                ArgbBlack);
-    Screen2DDraw->End();
+    BlackBox(w * 0.1f, y, w * 0.35f + static_cast<float>(tw), y + static_cast<float>(th));
     DrawScreenText(line.Label, w * 0.1f, y, line.Colour, font);
     DrawScreenText(line.Value, w * 0.35f, y, line.Colour, font);
   }

@@ -225,10 +225,9 @@ void SetStartAttitude() {
   ResetAttitudeReference();
 }
 
-void StartGuidanceProgram() {
+void StartScenarioProgram() {
   const float h = StartPosition.y * WorldScale;
   const float degree = RadiansPerDegreeSingle;
-  ScoreEligible = false;
   switch (StartProgram) {
     case NoProgram:
       if (h > LowStartFeet && h < HighStartFeet) {
@@ -262,6 +261,16 @@ void StartGuidanceProgram() {
     default:
       break;
   }
+}
+
+void StartGuidanceProgram() {
+  ScoreEligible = false;
+  // The ascent stage alone waits on the surface, where no landing program has anything to
+  // guide: the computer idles until the pilot keys the ascent or aborts to it.
+  if (AscentOnly)
+    StartP00();
+  else
+    StartScenarioProgram();
   if (FDAIBallCameraPivot) FDAIBallCameraPivot->SetRotation(0.0f, 0.0f, 0.0f);
 }
 
@@ -433,6 +442,14 @@ void RunPass() {
     AscentStageFlying = false;
     OffsetLMMeshes(AscentOnly ? AscentOnlyLift : 0.0f);
     AscentStageFlying = AscentOnly;
+    // The ascent stage alone flies on its own tank and engine: its gauge reads the full ascent
+    // tank from the first frame, not the descent tank it has left behind, and its engine waits
+    // unlit until the pilot starts it.
+    if (AscentOnly) {
+      Fuel = AscentFuelMass;
+      EngineThrust = APSThrust;
+      EngineOff = true;
+    }
   });
   Guarded(SelectStartView);
   Guarded(SetStartAttitude);

@@ -172,6 +172,35 @@ TEST_F(Ascent, TheAscentFlightEndsInTheMenuAndStartsAfresh) {
   EXPECT_EQ(journey::SettingsChanges(settings_, Settings(), {}), std::vector<std::string>{});
 }
 
+// What the Ascent flight's readouts show before the ascent engine is lit and after the abort
+// lights it: the full ascent tank on the gauges with the quantity lamp out, the computer idle on
+// the surface, then P71's time from the ignition counting up from nought.
+TEST_F(Ascent, TheReadoutsShowTheAscentTankAndTheTimeFromTheAbort) {
+  FlyTheAscent();
+  Fly(2s);
+  Do("the readouts on the surface", [] {
+    EXPECT_EQ(DSKYProgram, "00") << "no landing program runs on the surface";
+    EXPECT_GE(FuelPercent, 99.0f) << "the ascent tank is full";
+  });
+  AbortToAscent();
+  WaitFor(
+      "the ignition", [] { return Staged && !EngineOff; }, 10s);
+  Do("the readouts at the ignition", [] {
+    EXPECT_EQ(DSKYProgram, "71");
+    EXPECT_LE(TimeToIgnition.TotalSeconds, 1);
+  });
+  Fly(5s);
+  Do("the readouts five seconds on", [] {
+    EXPECT_NEAR(TimeToIgnition.TotalSeconds, 5, 1) << "Tminus counts from the ignition";
+    EXPECT_GT(FuelPercent, 90.0f);
+    EXPECT_LT(Fuel, AscentFuelMass) << "the ascent engine burns its tank";
+  });
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_FALSE(crashed_);
+}
+
 // After a landing under the guidance of P64, the ascent from the surface: P12 keyed, its
 // countdown proceeded, the ascent engine lifts the ascent stage off the descent stage, which
 // stays on the ground where the LM landed.

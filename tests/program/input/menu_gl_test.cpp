@@ -4,6 +4,7 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION  // the PNG writer, which stored_picture.h includes
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/forms/forms.h"
 #include "platform/win/app_path.h"
 #include "platform/win/twips.h"
+#include "program/cockpit/small_readouts.h"
 #include "program/input/menu.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/scene_state.h"
@@ -63,53 +65,59 @@ class MenuOnOpenGL : public ::testing::Test {
     forms::UseClock(nullptr);
   }
 
+  // The menu's textures, each button's a colour of its own, its items, fonts and sliders on the
+  // 640 x 480 screen of mission 11 in full screen.
+  void PrepareMenu() {
+    const struct {
+      const char* name;
+      uint32_t colour;
+    } textures[] = {{"ButtonOn", 0xFF30A030},     {"ButtonOff", 0xFF808080},
+                    {"ButtonRollOn", 0xFFC0C040}, {"Quit", 0xFF902020},
+                    {"REPLAY", 0xFF204090},       {"FLIGHT", 0xFF209090},
+                    {"TextOff", 0xFFE0E0E0},      {"TextOffRoll", 0xFFF0F0C0},
+                    {"TextOn", 0xFF90C0F0},       {"TextOnRoll", 0xFFB0D0F0}};
+    for (const auto& t : textures) {
+      const auto bytes = d3dx::EncodeBmp(d3dx::ArgbImage(8, 8, t.colour), false);
+      folder_.WriteFile(std::string("Textures/Buttons/") + t.name + ".png",
+                        std::string(bytes.begin(), bytes.end()));
+    }
+    LoadMenuTextures();
+    CreateMenuItems();
+    for (const FontIndex font : {SmallFont, ArialFont16, LargeFont})
+      FontIds[font] = Screen2DText->CreateFont("menu", "DejaVu Sans", 10, false);
+    ScreenWidth = ScreenPixelsWide;
+    ScreenHeight = ScreenPixelsHigh;
+    ScreenScaleX = ScreenPixelsWide / ReferenceWidth;
+    ScreenScaleY = ScreenPixelsHigh / ReferenceHeight;
+    MissionType = 11;
+    FullScreen = true;
+    MasterVolumeSlider->Value = 80.0f;
+    MusicVolumeSlider->Value = 40.0f;
+    RCSVolumeSlider->Value = 60.0f;
+    EngineVolumeSlider->Value = 100.0f;
+    GammaSlider->Value = 100.0f;
+    ShipGammaSlider->Value = 150.0f;
+    MasterVolume = 80;
+    MusicVolume = 40;
+    RCSVolume = 60;
+    EngineVolume = 100;
+    Gamma = 1.0f;
+    ShipGamma = 1.5f;
+  }
+
   forms::VirtualClock clock_;
   TempFolder folder_;
   forms::FormSlot<MenuWindow> window_;
   std::unique_ptr<EngineForInput> engine_;
-  SavedVariables saved_ = SavedVariables(
-      UiText, FontIds, ScreenWidth, ScreenHeight, ScreenScaleX, ScreenScaleY, MissionType,
-      FullScreen, MasterVolume, MusicVolume, RCSVolume, EngineVolume, ShipGamma, Gamma, DisplayFPS,
-      StartItem, ExitItem, ReplayItem, SaveReplayItem, LoadItem, QuitItem, ContinueItem);
+  SavedVariables saved_ =
+      SavedVariables(UiText, FontIds, ScreenWidth, ScreenHeight, ScreenScaleX, ScreenScaleY,
+                     MissionType, FullScreen, MasterVolume, MusicVolume, RCSVolume, EngineVolume,
+                     ShipGamma, Gamma, DisplayFPS, FramesPerSecond, StartItem, ExitItem, ReplayItem,
+                     SaveReplayItem, LoadItem, QuitItem, ContinueItem);
 };
 
 TEST_F(MenuOnOpenGL, TheOpenMenuLooksAsStored) {
-  // Each button texture a colour of its own, so that the picture tells them apart.
-  const struct {
-    const char* name;
-    uint32_t colour;
-  } textures[] = {{"ButtonOn", 0xFF30A030},     {"ButtonOff", 0xFF808080},
-                  {"ButtonRollOn", 0xFFC0C040}, {"Quit", 0xFF902020},
-                  {"REPLAY", 0xFF204090},       {"FLIGHT", 0xFF209090},
-                  {"TextOff", 0xFFE0E0E0},      {"TextOffRoll", 0xFFF0F0C0},
-                  {"TextOn", 0xFF90C0F0},       {"TextOnRoll", 0xFFB0D0F0}};
-  for (const auto& t : textures) {
-    const auto bytes = d3dx::EncodeBmp(d3dx::ArgbImage(8, 8, t.colour), false);
-    folder_.WriteFile(std::string("Textures/Buttons/") + t.name + ".png",
-                      std::string(bytes.begin(), bytes.end()));
-  }
-  LoadMenuTextures();
-  CreateMenuItems();
-  for (const FontIndex font : {SmallFont, ArialFont16, LargeFont})
-    FontIds[font] = Screen2DText->CreateFont("menu", "DejaVu Sans", 10, false);
-  ScreenWidth = ScreenPixelsWide;
-  ScreenHeight = ScreenPixelsHigh;
-  ScreenScaleX = ScreenPixelsWide / ReferenceWidth;
-  ScreenScaleY = ScreenPixelsHigh / ReferenceHeight;
-  MissionType = 11;
-  FullScreen = true;
-  MasterVolumeSlider->Value = 80.0f;
-  MusicVolumeSlider->Value = 40.0f;
-  RCSVolumeSlider->Value = 60.0f;
-  EngineVolumeSlider->Value = 100.0f;
-  GammaSlider->Value = 100.0f;
-  ShipGammaSlider->Value = 150.0f;
-  MasterVolume = 80;
-  MusicVolume = 40;
-  RCSVolume = 60;
-  EngineVolume = 100;
-  Gamma = 1.0f;
-  ShipGamma = 1.5f;
+  PrepareMenu();
   DisplayFPS = true;
   DisplayFPSBox->IsMarked = true;
   ExitItem.Selected = true;  // the exit box is open
@@ -133,6 +141,41 @@ TEST_F(MenuOnOpenGL, TheOpenMenuLooksAsStored) {
   // The exit box's picture in the middle, the start button in the panel.
   EXPECT_EQ(at(250, 125) & 0xFFFFFF, 0x902020u);
   EXPECT_EQ(at(30, 45) & 0xFFFFFF, 0x808080u);
+}
+
+// The frame rate over the open menu reads as it does in flight, grey on black: the panel's
+// shading runs through the figure's own grey and would swallow the digits where they meet.
+TEST_F(MenuOnOpenGL, TheFrameRateOverTheMenuReadsAsInFlight) {
+  PrepareMenu();
+  DisplayFPS = true;
+  DisplayFPSBox->IsMarked = true;
+  FramesPerSecond = 32.49473f;
+  const auto frame = [](bool menu) {
+    Engine->Clear(0xFF000000);
+    if (menu) DrawSettingsOverlay();
+    DrawFPS();
+    std::vector<uint32_t> pixels =
+        Engine->Backend().ReadBackBuffer(ScreenPixelsWide, ScreenPixelsHigh);
+    Engine->RenderToScreen();
+    return pixels;
+  };
+  const std::vector<uint32_t> inFlight = frame(false);
+  const std::vector<uint32_t> overMenu = frame(true);
+
+  int32_t width = 0, height = 0;
+  Screen2DText->GetTextSize("32.49473 fps", FontIds[LargeFont], width, height);
+  ASSERT_GT(width, 0);
+  const float left = ScreenPixelsWide * 0.01f, top = ScreenPixelsHigh * 0.01f;
+  int32_t differing = 0, lit = 0;
+  for (auto y = static_cast<int32_t>(std::ceil(top)); y < static_cast<int32_t>(top) + height; ++y)
+    for (auto x = static_cast<int32_t>(std::ceil(left)); x < static_cast<int32_t>(left) + width;
+         ++x) {
+      const size_t at = static_cast<size_t>(y) * ScreenPixelsWide + static_cast<size_t>(x);
+      differing += overMenu[at] != inFlight[at];
+      lit += (inFlight[at] & 0xFFFFFF) != 0;
+    }
+  EXPECT_GT(lit, 50) << "the figure is drawn";
+  EXPECT_EQ(differing, 0) << "pixels of the figure's place that the menu changes";
 }
 
 }  // namespace
