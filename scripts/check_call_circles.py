@@ -35,7 +35,6 @@ ALLOWED_CIRCLES = [
 # broken. A circle that grows past its size has gained a call, which fails; an entry that no longer
 # matches a circle, or names a size the circle has left, must be mended, so the list cannot go stale.
 OPEN_CIRCLES = [
-    (3, {'library/core/actors/entity_scene', 'library/core/actors/md2_entity', 'library/core/actors/mdl_entity'}),
     (3, {'library/core/render/bump_maps', 'library/core/render/render_surfaces',
          'library/core/render/texture_factory'}),
     (2, {'library/core/render/screen2d', 'library/core/render/texture_font'}),
