@@ -37,7 +37,6 @@ ALLOWED_CIRCLES = [
 OPEN_CIRCLES = [
     (3, {'library/core/render/bump_maps', 'library/core/render/render_surfaces',
          'library/core/render/texture_factory'}),
-    (2, {'library/core/render/screen2d', 'library/core/render/texture_font'}),
 ]
 
 WEAK_OR_LOCAL = set('VvWwu')
