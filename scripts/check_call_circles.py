@@ -34,12 +34,7 @@ ALLOWED_CIRCLES = [
 # Circles still open, each its size and a few of its files: listed, not failed, until they are
 # broken. A circle that grows past its size has gained a call, which fails; an entry that no longer
 # matches a circle, or names a size the circle has left, must be mended, so the list cannot go stale.
-OPEN_CIRCLES = [
-    (3, {'library/core/actors/entity_scene', 'library/core/actors/md2_entity', 'library/core/actors/mdl_entity'}),
-    (3, {'library/core/render/bump_maps', 'library/core/render/render_surfaces',
-         'library/core/render/texture_factory'}),
-    (2, {'library/core/render/screen2d', 'library/core/render/texture_font'}),
-]
+OPEN_CIRCLES = []
 
 WEAK_OR_LOCAL = set('VvWwu')
 

@@ -76,9 +76,14 @@ constexpr int32_t ScoreMessageMs = 20000;
 constexpr int32_t SilentAttenuation = -4000;
 constexpr float EngineNoiseFloor = 20.0f;  // volume of the engine noise at the lowest thrust
 constexpr float EngineNoiseCurve = 2.8f;
-constexpr float RaceStartX = 1600.0f;  // world units
+// The race starts past its start gate's line and ends beyond its finish gate, which stand at these
+// places (world units).
+constexpr float RaceStartX = 1600.0f;
+constexpr float StartGateZ = 300.0f;
 constexpr float FinishX = 400.0f;
 constexpr float FinishZ = 1500.0f;
+constexpr float FinishGateZ = 1765.0f;
+constexpr float GateHeight = 100.0f;
 constexpr float FlybyEndDistance = 10.0f;
 constexpr float DSKYRedrawSeconds = 0.1f;
 constexpr float CounterDriftLimit = 0.05f;
@@ -813,10 +818,11 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
     if (MissionType == 12 && SurveyorMesh) SurveyorMesh->Render();
     if (FlagPlanted) RenderFlag();
     if (MissionType == LMRaceMission) {
-      for (auto [gate, x, z] :
-           {std::tuple{&StartMesh, 1600.0f, 300.0f}, std::tuple{&FinishMesh, 400.0f, 1765.0f}}) {
+      for (auto [gate, x, z] : {std::tuple{&StartMesh, RaceStartX, StartGateZ},
+                                std::tuple{&FinishMesh, FinishX, FinishGateZ}}) {
         if (!*gate) continue;
-        (*gate)->SetPosition(x - LMMeshPosition.x, 100.0f - LMMeshPosition.y, z - LMMeshPosition.z);
+        (*gate)->SetPosition(x - LMMeshPosition.x, GateHeight - LMMeshPosition.y,
+                             z - LMMeshPosition.z);
         (*gate)->Render();
       }
     }

@@ -133,12 +133,6 @@ D3DXMATRIX OffsetBy(const D3DVECTOR* offset) {
   return move;
 }
 
-D3DXVECTOR3 TransformCoord(const D3DXVECTOR3& v, const D3DXMATRIX& m) {
-  D3DXVECTOR3 out;
-  d3dx::D3DXVec3TransformCoord(&out, &v, &m);
-  return out;
-}
-
 }  // namespace
 
 // ---- Creation and life
@@ -517,51 +511,6 @@ int32_t Entity_GetBoundingSphere(int32_t entity, D3DVECTOR* centre, float* radiu
   if (record == nullptr || !BoundsOf(*record, &bounds)) return 0;
   if (centre != nullptr) *centre = bounds.centre;
   if (radius != nullptr) *radius = bounds.radius;
-  return 1;
-}
-
-int32_t Entity_BoundsTest(const EntityRecord& record, const ModelBounds& bounds,
-                          const D3DVECTOR* start, const D3DVECTOR* end, int32_t kind,
-                          CollisionResult* result) {
-  return Entity_SpaceTest(record.world, record.identifier, bounds, start, end, kind, result);
-}
-
-int32_t Entity_SpaceTest(const D3DXMATRIX& space, int32_t identifier, const ModelBounds& bounds,
-                         const D3DVECTOR* start, const D3DVECTOR* end, int32_t kind,
-                         CollisionResult* result) {
-  result->cleared[0] = result->cleared[1] = 0;
-  result->hit = 0;
-  D3DXMATRIX inverse;
-  if (d3dx::D3DXMatrixInverse(&inverse, nullptr, &space) == nullptr) return 0;
-  const D3DXVECTOR3 from = TransformCoord(AsVector(*start), inverse);
-  const D3DXVECTOR3 to = TransformCoord(AsVector(*end), inverse);
-  const D3DXVECTOR3 segment = to - from;
-  const float length = d3dx::D3DXVec3Length(&segment);
-  D3DXVECTOR3 point, normal;
-  if (kind == 1) {
-    float along = 0.0f;
-    // A sphere behind the start, or one the segment ends before, is not met.
-    if (BoundingSphere2_Test(&from, &segment, &bounds.centre, bounds.radius, &along, &point,
-                             &normal) == 0 ||
-        along < 0.0f || along > length)
-      return 0;
-  } else if (BoundingBox2_Test(&from, &segment, &bounds.min, &bounds.max, nullptr, &point,
-                               &normal) == 0) {
-    return 0;
-  }
-  const D3DXVECTOR3 worldPoint = TransformCoord(point, space);
-  D3DXVECTOR3 worldNormal;
-  d3dx::D3DXVec3TransformNormal(&worldNormal, &normal, &space);
-  d3dx::D3DXVec3Normalize(&worldNormal, &worldNormal);
-  const D3DXVECTOR3 startPoint = AsVector(*start);
-  const D3DXVECTOR3 offset = worldPoint - startPoint;
-  result->normal = worldNormal;
-  result->point = worldPoint;
-  result->distance = d3dx::D3DXVec3Length(&offset);
-  result->hit = 1;
-  result->hitKind = 1;
-  result->entity = identifier;
-  result->reserved[0] = result->reserved[1] = 0;
   return 1;
 }
 

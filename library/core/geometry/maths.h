@@ -32,6 +32,12 @@ inline d3dx::D3DXMATRIX AsMatrix(const d3d::D3DMATRIX& m) {
   static_cast<d3d::D3DMATRIX&>(matrix) = m;
   return matrix;
 }
+// The point v carried by m, divided through by its w.
+inline d3dx::D3DXVECTOR3 TransformCoord(const d3dx::D3DXVECTOR3& v, const d3dx::D3DXMATRIX& m) {
+  d3dx::D3DXVECTOR3 out;
+  d3dx::D3DXVec3TransformCoord(&out, &v, &m);
+  return out;
+}
 
 // Fills TrigTables; runs at library load.
 void Maths_BuildTrigTables();

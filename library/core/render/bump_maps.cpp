@@ -12,8 +12,6 @@
 
 using namespace d3d;
 
-int32_t DefaultBumpTexture = 0;
-
 namespace {
 
 // The default environment-bump texture: diagonal waves of offsets, two periods across.

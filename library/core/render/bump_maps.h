@@ -5,9 +5,6 @@
 
 #include <cstdint>
 
-// The texture identifier of the default environment-bump texture (1 after device creation).
-extern int32_t DefaultBumpTexture;
-
 // A unit direction and a value 0..1 as a DOT3 colour 0xAARRGGBB: each component x 127 + 128 (cut to
 // 8 bits), the alpha the low byte of value x 255.
 inline uint32_t PackNormalColor(float x, float y, float z, float value) {

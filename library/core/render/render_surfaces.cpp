@@ -22,6 +22,14 @@ namespace {
 
 // The render surface between TextureFactory_StartRender and TextureFactory_EndRender; 0 for none.
 int32_t StartedSurface = 0;
+// The pictures of render surfaces kept across a device reset, by identifier: rows of level 0.
+std::map<int32_t, std::vector<BYTE>> KeptPictures;
+
+// Both name records of the table, and go when it is freed.
+void ForgetRenderSurfaces() {
+  StartedSurface = 0;
+  KeptPictures.clear();
+}
 
 constexpr D3DFORMAT kDefaultDepthFormat = D3DFMT_D16;
 constexpr int32_t kCubeFaceCount = 6;
@@ -59,6 +67,7 @@ struct SurfaceObjects {
 
 void StoreSurface(int32_t identifier, SurfaceObjects& objects, const char* nameFormat,
                   const char* file, D3DFORMAT format, UINT width, UINT height) {
+  TextureFactory_OnTableFreed(ForgetRenderSurfaces);
   TextureRecord& record = TextureFactory_TakeRecord(identifier);
   record.kind = kTextureRenderSurface;
   record.cubic = objects.cube ? 1 : 0;
@@ -315,9 +324,6 @@ int32_t TextureFactory_CreateTextureFromRenderSurface(int32_t sourceIdentifier, 
 
 namespace {
 
-// The pictures of render surfaces kept across a device reset, by identifier: rows of level 0.
-std::map<int32_t, std::vector<BYTE>> KeptPictures;
-
 void KeepPicture(int32_t identifier, const TextureRecord& record) {
   D3DLOCKED_RECT locked{};
   if (record.texture == nullptr ||
@@ -352,11 +358,6 @@ void RestorePicture(int32_t identifier, const TextureRecord& record) {
 }
 
 }  // namespace
-
-void TextureFactory_ForgetRenderSurfaces() {
-  StartedSurface = 0;
-  KeptPictures.clear();
-}
 
 int32_t TextureFactory_OnLostAll() {
   // Default-pool textures must all be gone before the device can be reset; their size, format and

@@ -153,6 +153,12 @@ bool GrowTexts() {
   return true;
 }
 
+// The batch opens and closes for the text exports as well: while it is open they queue their text.
+void SetBatchOpen(bool open) {
+  InScreen2D = open;
+  QueueFontText = open ? Screen2D_AddInnerText : nullptr;
+}
+
 // The flush's texture before any item has applied one, and after a text item bound its own.
 constexpr int32_t kNoTextureApplied = -1;
 
@@ -164,7 +170,7 @@ int32_t Screen2D_OnLost() { return 1; }
 
 int32_t Screen2D_Start() {
   Screen2D_Discard();
-  InScreen2D = true;
+  SetBatchOpen(true);
   return 1;
 }
 
@@ -172,11 +178,11 @@ void Screen2D_Discard() {
   Screen2DQueue.itemCount = 1;
   Screen2DQueue.vertexCount = 0;
   Screen2DQueue.textCount = 0;
-  InScreen2D = false;
+  SetBatchOpen(false);
 }
 
 int32_t Screen2D_End() {
-  InScreen2D = false;
+  SetBatchOpen(false);
   Queue& queue = Screen2DQueue;
   if (queue.itemCount == 1 || CurrentDevice == nullptr) return 1;
   CurrentDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -8,7 +8,8 @@
 
 #include "platform/d3d/types.h"
 
-// Set from Screen2D_Start to Screen2D_End: the text exports then queue their text here.
+// Set from Screen2D_Start to Screen2D_End, while a batch is open; the text exports then queue their
+// text here, through the font family's QueueFontText, which the batch sets alongside.
 extern bool InScreen2D;
 
 // Empties the queue and ends the batch without drawing: what it held names textures and fonts of

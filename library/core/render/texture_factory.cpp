@@ -8,7 +8,6 @@
 #include "library/core/frame/buffers.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
-#include "library/core/render/bump_maps.h"
 #include "library/core/render/pcx.h"
 #include "platform/d3dx/texture.h"
 #include "platform/win/ascii_case.h"
@@ -18,6 +17,7 @@ using namespace d3d;
 
 TextureRecord* TextureTable = nullptr;
 int32_t TextureCount = 0;
+int32_t DefaultBumpTexture = 0;
 
 TextureFormatPair TextureFormats;
 AutoTransColorSetting AutoTransColor;
@@ -25,6 +25,7 @@ AutoTransColorSetting AutoTransColor;
 namespace {
 
 UINT TextureMemoryAtStart = 0;  // bytes
+void (*ForgetOnTableFreed)() = nullptr;
 
 // Asks for the alpha format without keying any colour out.
 constexpr D3DCOLOR kAlphaWithoutKey = 0xFFFAFFAC;
@@ -45,7 +46,7 @@ void ReleaseTable() {
   }
   // Its identifier would name whatever texture takes the record next.
   DefaultBumpTexture = 0;
-  TextureFactory_ForgetRenderSurfaces();
+  if (ForgetOnTableFreed != nullptr) ForgetOnTableFreed();
   FreeTable(reinterpret_cast<void**>(&TextureTable), &TextureCount);
 }
 
@@ -158,6 +159,8 @@ int32_t Internal_GetTexture(int32_t identifier, IDirect3DTexture8** texture) {
   *texture = record->texture;
   return 1;
 }
+
+void TextureFactory_OnTableFreed(void (*forget)()) { ForgetOnTableFreed = forget; }
 
 int32_t TextureFactory_Initialize() {
   // An earlier table's objects would otherwise stay alive on the device with no owner.

@@ -47,6 +47,9 @@ extern TextureFormatPair TextureFormats;
 extern AutoTransColorSetting AutoTransColor;
 extern TextureRecord* TextureTable;
 extern int32_t TextureCount;
+// The identifier of the default environment-bump texture (1 after device creation), which the bump
+// maps make; 0 once the table it names is freed.
+extern int32_t DefaultBumpTexture;
 
 // The record of an identifier inside the table (in use or not), else null.
 TextureRecord* TextureFactory_Record(int32_t identifier);
@@ -55,6 +58,7 @@ void TextureFactory_ReleaseObjects(TextureRecord& record);
 // Takes the record of an identifier inside the table into use afresh: its objects released, every
 // field cleared, then in use as an ordinary texture of that identifier.
 TextureRecord& TextureFactory_TakeRecord(int32_t identifier);
-// Forgets the render surface started and the pictures kept for a reset: their identifiers name
-// records of a table that is being freed.
-void TextureFactory_ForgetRenderSurfaces();
+// Sets what runs each time the table is freed, for state kept outside the records under their
+// identifiers: the render surfaces set it when they make one, to forget the surface started and the
+// pictures kept for a reset.
+void TextureFactory_OnTableFreed(void (*forget)());

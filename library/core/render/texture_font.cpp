@@ -10,6 +10,7 @@ using namespace d3d;
 
 FontRecord* TextureFontTable = nullptr;
 int32_t TextureFontCount = 0;
+FontTextQueue QueueFontText = nullptr;
 
 namespace {
 
@@ -167,7 +168,7 @@ int32_t TextureFont_Render(int32_t identifier, float x, float y, const char* tex
   const FontRecord* record = InUse(identifier);
   if (record == nullptr) return 0;
   if (record->plain != 0) return 1;
-  if (InScreen2D) return Screen2D_AddInnerText(identifier, x, y, text, color);
+  if (QueueFontText != nullptr) return QueueFontText(identifier, x, y, text, color);
   if (CurrentDevice == nullptr) return 0;
   CurrentDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
   record->glyphTexture->Render(x, y, color, text, 0, false);
@@ -178,7 +179,7 @@ int32_t TextureFont_Render(int32_t identifier, float x, float y, const char* tex
 int32_t NormalFont_Render(int32_t identifier, float x, float y, const char* text, uint32_t color) {
   const FontRecord* record = PlainFontInUse(identifier);
   if (record == nullptr || text == nullptr) return 0;
-  if (InScreen2D) return Screen2D_AddInnerText(identifier, x, y, text, color);
+  if (QueueFontText != nullptr) return QueueFontText(identifier, x, y, text, color);
   DrawPlain(*record, x, y, text, color);
   return 1;
 }

@@ -28,5 +28,10 @@ struct FontRecord {
 extern FontRecord* TextureFontTable;
 extern int32_t TextureFontCount;
 
+// Where the text exports hand their text instead of drawing it: the 2D queue sets it while its
+// batch is open and clears it when the batch ends.
+using FontTextQueue = int32_t (*)(int32_t font, float x, float y, const char* text, uint32_t color);
+extern FontTextQueue QueueFontText;
+
 // Draws one text item that the 2D queue kept, in the states the queue has set.
 void Font_RenderTextItem(const Screen2DTextItem& item);

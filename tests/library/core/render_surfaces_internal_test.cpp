@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/core/frame/frame_state.h"
-#include "library/core/render/bump_maps.h"
+#include "library/core/render/texture_factory.h"
 #include "platform/d3d/headless.h"
 #include "tests/library/core/render_target_desc.h"
 
