@@ -27,7 +27,7 @@ constexpr double TouchdownFriction = 5.0;        // ft/s lost per second on the 
 constexpr float LegStroke = -1.1f;               // world units: deepest leg compression
 constexpr double LegSpan = 12.0;                 // world units between partner footpads
 constexpr double TipGain = 0.7;
-constexpr double LegSideShift = 0.6;           // leg moves this much sideways per unit down
+constexpr double LegSideShift = 0.6;           // leg moves this much outward per unit down
 constexpr double LandedVerticalSpeed = 0.1;    // ft/s
 constexpr float CrashCameraStartYaw = -90.0f;  // degrees
 
@@ -49,12 +49,15 @@ struct FootpadRule {
 };
 
 // Pads 0 and 2 lie on the z axis and tip the LM in roll, pads 1 and 3 on the x axis in pitch.
+// Each leg slides along its own strut: outward as it reaches down, inward as the ground pushes it
+// up, so that a compressed leg stays in the stage's side rather than standing out in front of it.
 const std::array<FootpadRule, FootpadCount>& FootpadRules() {
+  constexpr auto out = static_cast<float>(LegSideShift);
   static const std::array<FootpadRule, FootpadCount> rules{{
-      {2, {0.0f, 0.0f, static_cast<float>(LegSideShift)}, &RollAxis, 1.0},
-      {3, {static_cast<float>(-LegSideShift), 0.0f, 0.0f}, &PitchAxis, -1.0},
-      {0, {0.0f, 0.0f, static_cast<float>(-LegSideShift)}, &RollAxis, -1.0},
-      {1, {static_cast<float>(LegSideShift), 0.0f, 0.0f}, &PitchAxis, 1.0},
+      {2, {0.0f, 0.0f, out}, &RollAxis, 1.0},    // +z
+      {3, {out, 0.0f, 0.0f}, &PitchAxis, -1.0},  // +x
+      {0, {0.0f, 0.0f, -out}, &RollAxis, -1.0},  // -z
+      {1, {-out, 0.0f, 0.0f}, &PitchAxis, 1.0},  // -x
   }};
   return rules;
 }

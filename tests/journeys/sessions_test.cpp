@@ -251,6 +251,15 @@ TEST_F(Landing, ALandingFlownByKeysIsScored) {
     // The keys fly the LM down by the landing target: its miss is the accuracy scored.
     EXPECT_LT(TouchdownDistance, 100);
     EXPECT_GT(CurrentScore.TargetPoints, 0);
+    // A leg the ground pushed up slid in along its strut, into the stage's side: slid outward,
+    // its top stood out in front of the LM as a dark column.
+    for (size_t pad = 0; pad < DescentLegMeshes.size(); ++pad) {
+      const d3dx::D3DXVECTOR3 leg = DescentLegMeshes[pad]->GetPosition();
+      const Vector3& at = FootpadReferencePoints[pad + 1];
+      if (leg.y > 0.0f) {
+        EXPECT_LT(leg.x * at.x + leg.z * at.z, 0.0f) << "leg " << pad;
+      }
+    }
   });
   StartFlying();
   Do("the next flight", [] { EXPECT_FALSE(ContactLightFlags[1]) << "the panel's CONTACT lamp"; });

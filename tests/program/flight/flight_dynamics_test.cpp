@@ -190,6 +190,31 @@ TEST(FlightDynamics, TippingRollsOnTheZPadsAndPitchesOnTheXPads) {
   EXPECT_EQ(RollAxis.Rate, 0.0f);
 }
 
+// A footpad the ground pushes up carries its leg up and in along its strut, whichever side it is
+// on: a leg that slid outward stood with its top out of the stage's side, a dark column in front
+// of the LM after every touchdown on uneven ground.
+TEST(FlightDynamics, ALegPushedUpByTheGroundSlidesInTowardTheStage) {
+  const d3dx::D3DXVECTOR3 outward[FootpadCount] = {{0, 0, 1}, {1, 0, 0}, {0, 0, -1}, {-1, 0, 0}};
+  for (int pad = 0; pad < FootpadCount; ++pad) {
+    ResetLM(0.0f);
+    ContactLightOn = true;
+    LMVelocity.y = -2.0;
+    // The ground stands 0.5 above the footpads under this pad alone.
+    const d3dx::D3DXVECTOR3 out = outward[pad];
+    headless::SetGround(
+        [out](float x, float z) { return x * out.x + z * out.z > 5.0f ? 0.5f : -3.0f; });
+    MeasureAltitude();
+    ProcessFootpads();
+    const float d = PadHeight[static_cast<size_t>(pad)];
+    ASSERT_LT(d, 0.0f) << "pad " << pad;
+    const d3dx::D3DXVECTOR3 leg = DescentLegMeshes[static_cast<size_t>(pad)]->GetPosition();
+    EXPECT_FLOAT_EQ(leg.y, -d) << "pad " << pad;
+    // 0.6 inward for each unit up, nothing across.
+    EXPECT_FLOAT_EQ(leg.x * out.x + leg.z * out.z, 0.6f * d) << "pad " << pad;
+    EXPECT_FLOAT_EQ(leg.x * out.z + leg.z * out.x, 0.0f) << "pad " << pad;
+  }
+}
+
 TEST(FlightDynamics, EmptyTankCutsTheEngine) {
   ResetLM(1000.0f);
   Fuel = 0.1f;
