@@ -40,30 +40,6 @@ bool IsValidTransform(D3DTRANSFORMSTATETYPE type) {
          (type >= D3DTS_WORLD && type < D3DTS_WORLD + kMaxWorldMatrices);
 }
 
-UINT IndexSize(D3DFORMAT format) {
-  switch (format) {
-    case D3DFMT_INDEX16:
-      return 2;
-    case D3DFMT_INDEX32:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
-UINT ReadIndex(const BYTE* indices, UINT indexSize, UINT position) {
-  return LoadPixel(indices + static_cast<size_t>(position) * indexSize, indexSize);
-}
-
-// Every index of the draw reaches a vertex in first .. first + count - 1.
-bool IndicesInRange(const BYTE* indices, UINT indexSize, UINT indexCount, UINT first, UINT count) {
-  for (UINT i = 0; i < indexCount; ++i) {
-    const UINT index = ReadIndex(indices, indexSize, i);
-    if (index < first || index - first >= count) return false;
-  }
-  return true;
-}
-
 std::vector<BYTE> CopyBytes(const BYTE* from, size_t count) {
   return std::vector<BYTE>(from, from + count);
 }
@@ -1082,8 +1058,7 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
   if (!Fits(uint64_t{startIndex} * indexSize, indexCount, indexSize, indexBytes.size())) {
     return D3DERR_INVALIDCALL;
   }
-  const BYTE* firstIndex = indexBytes.data() + static_cast<size_t>(startIndex) * indexSize;
-  if (!IndicesInRange(firstIndex, indexSize, indexCount, minIndex, vertexCount)) {
+  if (!indices->Span(startIndex, indexCount).Within(minIndex, vertexCount)) {
     return D3DERR_INVALIDCALL;
   }
   if (recording_) {
@@ -1094,7 +1069,9 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     record.indexFormat = indices->Format();
     record.streamSource = streams_[0].Get();
     record.indexBuffer = indices_.Get();
-    record.indices = CopyBytes(firstIndex, static_cast<size_t>(indexCount) * indexSize);
+    record.indices =
+        CopyBytes(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize,
+                  static_cast<size_t>(indexCount) * indexSize);
     Keep(std::move(record));
   }
   return Render(draw);
@@ -1132,7 +1109,7 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
   if (indexData == nullptr || indexSize == 0 || vertexCount == 0) return D3DERR_INVALIDCALL;
   const UINT indexCount = draw.vertexCount;
   const auto* indices = static_cast<const BYTE*>(indexData);
-  if (!IndicesInRange(indices, indexSize, indexCount, minVertexIndex, vertexCount)) {
+  if (!SpanOf(indices, indexSize, indexCount).Within(minVertexIndex, vertexCount)) {
     return D3DERR_INVALIDCALL;
   }
   draw.firstVertex = minVertexIndex;

@@ -8,8 +8,10 @@
 #include "platform/d3d/headless.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace d3d::core {
@@ -249,6 +251,31 @@ class VertexBuffer final : public BufferObject<IDirect3DVertexBuffer8> {
   DWORD fvf_;
 };
 
+// Bytes of an index of the format; 0 for a format that is not one of indices.
+inline UINT IndexSize(D3DFORMAT format) {
+  switch (format) {
+    case D3DFMT_INDEX16:
+      return 2;
+    case D3DFMT_INDEX32:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+// The lowest and highest of a run of indices; low > high for none.
+struct IndexSpan {
+  UINT low = ~UINT{0};
+  UINT high = 0;
+  // Every index reaches a vertex in first .. first + count - 1.
+  bool Within(UINT first, UINT count) const {
+    return low > high || (low >= first && high - first < count);
+  }
+};
+
+// The span of count indices of indexSize bytes (2 or 4) at indices.
+IndexSpan SpanOf(const BYTE* indices, UINT indexSize, UINT count);
+
 class IndexBuffer final : public BufferObject<IDirect3DIndexBuffer8> {
  public:
   IndexBuffer(Device* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool)
@@ -259,9 +286,15 @@ class IndexBuffer final : public BufferObject<IDirect3DIndexBuffer8> {
   HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) override;
 
   D3DFORMAT Format() const { return format_; }
+  // The span of count indices from index start, which the caller has checked fit the buffer. A
+  // buffer is drawn from in the same few runs frame after frame: each run's span is kept until
+  // the buffer's bytes change.
+  IndexSpan Span(UINT start, UINT count) const;
 
  private:
   D3DFORMAT format_;
+  mutable uint64_t spansVersion_ = 0;
+  mutable std::map<std::pair<UINT, UINT>, IndexSpan> spans_;  // by first index and count
 };
 
 class SwapChain final : public CountedObject<IDirect3DSwapChain8> {

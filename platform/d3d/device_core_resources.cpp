@@ -4,6 +4,7 @@
 #include "platform/d3d/format.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace d3d::core {
 namespace {
@@ -318,6 +319,40 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* desc) {
 HRESULT IndexBuffer::QueryInterface(const IID& iid, void** object) {
   return AnswerQuery<IDirect3DIndexBuffer8>(
       iid, object, this, {&IID_IUnknown, &IID_IDirect3DResource8, &IID_IDirect3DIndexBuffer8});
+}
+
+IndexSpan SpanOf(const BYTE* indices, UINT indexSize, UINT count) {
+  IndexSpan span;
+  const auto widen = [&](auto type) {
+    using Index = decltype(type);
+    for (UINT i = 0; i < count; ++i) {
+      Index index;
+      std::memcpy(&index, indices + static_cast<size_t>(i) * sizeof(Index), sizeof(Index));
+      span.low = std::min<UINT>(span.low, index);
+      span.high = std::max<UINT>(span.high, index);
+    }
+  };
+  if (indexSize == sizeof(uint16_t)) {
+    widen(uint16_t{});
+  } else {
+    widen(uint32_t{});
+  }
+  return span;
+}
+
+IndexSpan IndexBuffer::Span(UINT start, UINT count) const {
+  // A buffer rewritten often has no runs worth keeping past a handful.
+  constexpr size_t kKeptSpans = 256;
+  if (spansVersion_ != slot_.Version() || spans_.size() >= kKeptSpans) {
+    spans_.clear();
+    spansVersion_ = slot_.Version();
+  }
+  const auto [kept, added] = spans_.try_emplace({start, count});
+  if (added) {
+    const UINT size = IndexSize(format_);
+    kept->second = SpanOf(bytes_.data() + static_cast<size_t>(start) * size, size, count);
+  }
+  return kept->second;
 }
 
 HRESULT IndexBuffer::GetDesc(D3DINDEXBUFFER_DESC* desc) {

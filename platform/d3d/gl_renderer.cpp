@@ -45,6 +45,10 @@ constexpr uint64_t kNeverUploaded = ~uint64_t{0};
 // GlRenderer::Draw).
 constexpr uint64_t kFlushedPercent = 80;
 constexpr UINT kFlushedFrame = 20000;
+// Render textures of at most this many texels are sampled from a copy (GlRenderer::TakeCopy). A
+// bigger one is one the size of a view, drawn once and laid down once a frame: its copy would
+// cost the processor more memory time than the one flush that sampling it as drawn costs.
+constexpr UINT kMostCopiedTexels = 512 * 512;
 
 class GlRenderer;
 
@@ -326,7 +330,9 @@ bool GlRenderer::BindTargets(Surface* target, Surface* depth) {
   if (Texture* texture = target != nullptr ? SingleLevelTexture(*target) : nullptr) {
     if (std::ranges::find(owed_, target) == owed_.end()) {
       TextureData(texture->Slot(), 1, false).copyCurrent = false;
-      owed_.push_back(target);
+      if (target->Layout().width * target->Layout().height <= kMostCopiedTexels) {
+        owed_.push_back(target);
+      }
     }
   } else {
     for (Surface* owed : owed_) TakeCopy(*owed);

@@ -331,6 +331,7 @@ class LibraryBackend final : public DrawBackend {
   std::vector<int32_t> textureFonts_;
   uint64_t frame_ = 0;          // presents so far
   std::vector<size_t> levels_;  // a landscape's chunk levels as it draws, kept for their room
+  std::vector<std::pair<float, size_t>> nearFirst_;  // its chunks in view by their distance
   // Shadow volumes asked for and not yet drawn: the volume, its world matrix and light.
   struct ShadowRequest {
     int32_t volume;
@@ -1355,20 +1356,22 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   // The level of each chunk drawn, kCulled for one outside the view.
   constexpr size_t kCulled = ~size_t{0};
   levels_.assign(ground.chunks.size(), kCulled);
+  nearFirst_.clear();
   for (size_t k = 0; k < ground.chunks.size(); ++k) {
     if (OutsideView(ground.bounds[k], toClip)) continue;
     const Upload& chunk = ground.chunks[k];
+    d3dx::D3DXVECTOR3 a, b;
+    d3dx::D3DXVec3TransformCoord(&a, &ground.bounds[k][0], &world);
+    d3dx::D3DXVec3TransformCoord(&b, &ground.bounds[k][1], &world);
+    // The eye's distance to the chunk's box.
+    const auto gap = [](float e, float p, float q) {
+      return std::max({std::min(p, q) - e, e - std::max(p, q), 0.0f});
+    };
+    const float distance =
+        std::hypot(gap(eye.x, a.x, b.x), gap(eye.y, a.y, b.y), gap(eye.z, a.z, b.z));
+    nearFirst_.emplace_back(distance, k);
     size_t level = 0;
     if (landscape.PrecisionMode() != kFinestPrecision) {
-      d3dx::D3DXVECTOR3 a, b;
-      d3dx::D3DXVec3TransformCoord(&a, &ground.bounds[k][0], &world);
-      d3dx::D3DXVec3TransformCoord(&b, &ground.bounds[k][1], &world);
-      // The eye's distance to the chunk's box.
-      const auto gap = [](float e, float p, float q) {
-        return std::max({std::min(p, q) - e, e - std::max(p, q), 0.0f});
-      };
-      const float distance =
-          std::hypot(gap(eye.x, a.x, b.x), gap(eye.y, a.y, b.y), gap(eye.z, a.z, b.z));
       for (float reach = wholeWithin;
            distance >= reach && level + 1 < chunk.groupStart.size() / kLevelGroups; reach *= 2)
         ++level;
@@ -1382,9 +1385,11 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   HeadlessControl* control = IntoBackBuffer() ? Headless(device_) : nullptr;
   D3DVIEWPORT8 viewport{};
   device_->GetViewport(&viewport);
-  for (size_t k = 0; k < ground.chunks.size(); ++k) {
+  // The nearest chunks first: the ground they hide fails the depth test before it is shaded.
+  std::ranges::sort(nearFirst_);
+  for (const auto& near : nearFirst_) {
+    const size_t k = near.second;
     const size_t level = levels_[k];
-    if (level == kCulled) continue;
     // Each chunk is kept to what the covers leave of the pixels its surface and skirts may reach
     // (of the whole back buffer when its box has no bounded picture), split where a cover's edge
     // crosses them, as the scene is to the one rectangle around all the covers leave: a chunk

@@ -192,6 +192,47 @@ TEST_F(DrawTest, IndexedDrawsAddTheBaseVertexAndCheckEveryIndex) {
   vertices->Release();
 }
 
+TEST_F(DrawTest, IndexChecksFollowTheBuffersNewContents) {
+  IDirect3DVertexBuffer8* vertices = Positions(10);
+  IDirect3DIndexBuffer8* indices = Indices16({0, 1, 2, 1, 2, 3});
+  device->SetVertexShader(D3DFVF_XYZ);
+  device->SetStreamSource(0, vertices, sizeof(Position));
+  device->SetIndices(indices, 0);
+  ASSERT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3D_OK);
+  BYTE* data = nullptr;
+  indices->Lock(2, 2, &data, 0);
+  const uint16_t far = 7;
+  std::memcpy(data, &far, sizeof far);
+  indices->Unlock();
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 0, 2), D3DERR_INVALIDCALL)
+      << "the rewritten index 7 lies outside the range the same draw passed before";
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 8, 0, 2), D3D_OK);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, 3, 1), D3D_OK)
+      << "a run without the rewritten index";
+
+  IDirect3DIndexBuffer8* wide = nullptr;
+  ASSERT_EQ(device->CreateIndexBuffer(3 * sizeof(uint32_t), D3DUSAGE_WRITEONLY, D3DFMT_INDEX32,
+                                      D3DPOOL_MANAGED, &wide),
+            D3D_OK);
+  const std::array<uint32_t, 3> triangle = {2, 0x10003, 4};
+  wide->Lock(0, 0, &data, 0);
+  std::memcpy(data, triangle.data(), sizeof triangle);
+  wide->Unlock();
+  device->SetIndices(wide, 0);
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 3, 0, 1), D3DERR_INVALIDCALL)
+      << "all four bytes of a 32-bit index count";
+  wide->Lock(4, 4, &data, 0);
+  const uint32_t three = 3;
+  std::memcpy(data, &three, sizeof three);
+  wide->Unlock();
+  EXPECT_EQ(device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 3, 0, 1), D3D_OK);
+  device->SetIndices(nullptr, 0);
+  device->SetStreamSource(0, nullptr, 0);
+  wide->Release();
+  indices->Release();
+  vertices->Release();
+}
+
 TEST_F(DrawTest, BlendedFormatsDrawButTweeningNeedsASecondPosition) {
   struct BlendedVertex {
     float x, y, z;
