@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "platform/win/numbers.h"
 #include "program/flight/flight_state.h"
@@ -17,6 +18,9 @@ constexpr float MarkHalfSide = 4.0f;
 constexpr int32_t CircleSegments = 10;
 constexpr auto ClickPause = std::chrono::milliseconds(250);
 constexpr uint32_t Same = engine::EngineScreen2DDraw::kSameAsFirst;
+// A colour with its alpha set lies beyond the signed 32-bit range of the Long that holds it, which
+// reads it as the colour less this span; rounded there, the colour keeps its bits.
+constexpr double LongSpan = 4294967296.0;  // 2 to the 32nd
 
 int32_t ToPixels(float reference, float scale) { return win::RoundHalfEven(reference * scale); }
 
@@ -70,8 +74,11 @@ clsInputCheckBox::clsInputCheckBox() : draw_(*Engine), input_(*Engine) {}
 
 void clsInputCheckBox::Show(float boxX, float boxY, float borderColor, uint32_t fillColor,
                             uint32_t selectColor, int32_t style, int32_t behavior) {
-  if (borderColor != 0.0f)
-    BorderColor = static_cast<uint32_t>(std::llround(static_cast<double>(borderColor)));
+  if (borderColor != 0.0f) {
+    const double colour = borderColor;
+    BorderColor = static_cast<uint32_t>(win::RoundHalfEven(
+        colour > std::numeric_limits<int32_t>::max() ? colour - LongSpan : colour));
+  }
   if (fillColor != 0) FillColor = fillColor;
   if (selectColor != 0) SelectColor = selectColor;
   BoxBehavior = behavior;

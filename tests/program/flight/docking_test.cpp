@@ -31,6 +31,8 @@ constexpr float Frame = 1.0f / 60.0f;
 class Docking : public ::testing::Test {
  protected:
   void SetUp() override {
+    // The frames load the main display, which comes with its handlers as in a flight.
+    ConnectForms();
     DropMainDisplay();
     // The headless LM's engine objects and pivot, which live as long as the process.
     headless::BuildScene();

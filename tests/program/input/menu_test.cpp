@@ -405,6 +405,18 @@ TEST_F(Widgets, TheSliderFollowsThePressedMouseAlongItsTrack) {
   EXPECT_EQ(slider.Value, 200.0f);
 }
 
+TEST_F(Widgets, TheCheckBoxRoundsItsBorderColourHalfToEven) {
+  clsInputCheckBox box;
+  constexpr float Grey = 4290690750.0f;  // a colour with its alpha set, as the menu passes it
+  for (const auto& [given, kept] : {std::pair{2.5f, 2u}, {3.5f, 4u}, {-2.5f, 0xFFFFFFFEu},
+                                    {Grey, static_cast<uint32_t>(Grey)}}) {
+    box.Show(30.0f, 30.0f, given, 0, 0, 2, 1);
+    EXPECT_EQ(box.BorderColor, kept) << given;
+  }
+  box.Show(30.0f, 30.0f, 0.0f, 0, 0, 2, 1);
+  EXPECT_EQ(box.BorderColor, static_cast<uint32_t>(Grey));  // 0 keeps the colour before
+}
+
 TEST_F(Widgets, TheCheckBoxTakesOneClickEveryQuarterSecond) {
   clsInputCheckBox toggling, marking;
   const auto show = [&] {

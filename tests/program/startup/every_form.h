@@ -72,7 +72,9 @@ inline constexpr Language EveryLanguage[] = {{"English", 1, nullptr}, {"German",
 class EveryFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Before the engine, which loads the main display: no form of a test loads unconnected.
     ConnectForms();
+    engine_.emplace();
     for (const char* file : {"KeyBoardOnly.ini", "JoyAssign.ini", "KeyBoardOnly LDE.ini",
                              "JoyAssign LDE.ini", "MarovinLanguages.txt", "MarovinLang.ini"})
       std::filesystem::copy_file(std::filesystem::path(MAROVIN_DATA) / file, folder_.Path() / file);
@@ -132,7 +134,7 @@ class EveryFormTest : public ::testing::Test {
   SavedVariables saved_ = SavedVariables(CurrentLanguage, MissionName, FlightName, FlightFile,
                                          MissionType, UiText, Busy);
   EngineStartedElsewhere started_;
-  std::optional<EngineForInput> engine_{std::in_place};
+  std::optional<EngineForInput> engine_;
 };
 
 namespace form_layout {
