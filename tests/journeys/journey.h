@@ -400,9 +400,9 @@ class Journey : public flight_program::ProgramTest {
   };
   std::vector<Step> steps_;
   std::vector<std::function<void()>> watches_;
-  // What a program run keeps from flight to flight: the phase clips that play once a run and the
-  // replay chosen last. Each journey is a run of its own.
-  SavedVariables runState_ = SavedVariables(PhaseClipPlayed, ReplayName);
+  // What a program run keeps from flight to flight: the phase clips that play once a run, the
+  // replay chosen last and the ground the last landing measured. Each journey is a run of its own.
+  SavedVariables runState_ = SavedVariables(PhaseClipPlayed, ReplayName, SurfaceUnevenness);
 };
 
 }  // namespace journey

@@ -306,6 +306,7 @@ class Replay : public Landing {
  protected:
   FlownPath path_;
   std::string records_, lastFlight_;
+  PilotRecord flown_, replayed_;  // the scores of the landing and of its replay
   void LandAndRecord() {
     LandByKeys([this] { path_.Record(); });
   }
@@ -313,6 +314,7 @@ class Replay : public Landing {
     Do("what is kept", [this] {
       records_ = Kept("score.dat");
       lastFlight_ = Kept(LastFlight);
+      flown_ = CurrentScore;
     });
   }
   // The replay plays to its end and its landing is scored.
@@ -326,15 +328,21 @@ class Replay : public Landing {
           return ScoreShown;
         },
         200s);
-    Do("the replayed landing", [] {
+    Do("the replayed landing", [this] {
       EXPECT_TRUE(Landed);
       EXPECT_FALSE(Crashed);
       EXPECT_TRUE(MessageText[1].Text.starts_with("Total Score = ")) << MessageText[1].Text;
+      replayed_ = CurrentScore;
     });
   }
-  // After Run: the replay followed the flight, and was scored into itself alone.
+  // After Run: the replay followed the flight, was scored from what the flight recorded as the
+  // flight was (the manual bonuses aside: the switches are not replayed), and into itself alone.
   void ExpectAReplayOfTheFlight() const {
     path_.ExpectFollowed();
+    for (const auto points : {&PilotRecord::PathPoints, &PilotRecord::SmoothPoints,
+                              &PilotRecord::SpeedPoints, &PilotRecord::TargetPoints,
+                              &PilotRecord::SitePoints, &PilotRecord::LevelPoints})
+      EXPECT_EQ(replayed_.*points, flown_.*points);
     // Files compared whole, without printing their bytes.
     EXPECT_TRUE(Kept(LastFlight) == lastFlight_) << "the last flight";
     EXPECT_TRUE(Kept("score.dat") == records_) << "the replay is not the pilot's landing";
