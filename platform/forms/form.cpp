@@ -58,7 +58,7 @@ void Form::NotifyView(Control& control, Property what) {
   if (!declaring_ && !unloaded_) CurrentView().Changed(control, what);
 }
 
-std::pair<int32_t, int32_t> Form::FramePixels() const {
+Form::Frame Form::FramePixels() const {
   int32_t border = 0;
   int32_t title = 0;
   switch (borderStyle_) {
@@ -82,13 +82,13 @@ std::pair<int32_t, int32_t> Form::FramePixels() const {
       title = kTitleBarPixels;
       break;
   }
-  return {2 * border, 2 * border + title};
+  return {border, title};
 }
 
 void Form::StoreInnerSize() {
-  const auto [across, down] = FramePixels();
-  innerWidth_ = std::max(0, win::TwipsToPixels(width_) - across);
-  innerHeight_ = std::max(0, win::TwipsToPixels(height_) - down);
+  const Frame frame = FramePixels();
+  innerWidth_ = std::max(0, win::TwipsToPixels(width_) - frame.Across());
+  innerHeight_ = std::max(0, win::TwipsToPixels(height_) - frame.Down());
 }
 
 void Form::Move(int32_t left, int32_t top, int32_t width, int32_t height) {
@@ -226,9 +226,9 @@ void Form::UserMoved(int32_t left, int32_t top, int32_t innerWidthPixels,
   // may have none, or another): a size read back and set again must give the same inner area,
   // or a window saved and restored shrinks by the difference every time.
   const bool resized = innerWidthPixels != innerWidth_ || innerHeightPixels != innerHeight_;
-  const auto [across, down] = FramePixels();
-  StoreGeometry(left, top, win::PixelsToTwips(innerWidthPixels + across),
-                win::PixelsToTwips(innerHeightPixels + down));
+  const Frame frame = FramePixels();
+  StoreGeometry(left, top, win::PixelsToTwips(innerWidthPixels + frame.Across()),
+                win::PixelsToTwips(innerHeightPixels + frame.Down()));
   innerWidth_ = innerWidthPixels;
   innerHeight_ = innerHeightPixels;
   if (resized) Raise(&Form::Resize);

@@ -71,6 +71,15 @@ class Form : public Object, public InputEvents<> {
   // The inner drawing area [pixels], the outer size less the frame of the border style.
   int32_t ScaleWidth() const;
   int32_t ScaleHeight() const;
+  // The frame the form assumes around its inner area [pixels], whatever frame the window system
+  // draws: the outer place and size are the inner area's with it.
+  struct Frame {
+    int32_t border = 0;  // each side
+    int32_t title = 0;   // above the inner area, inside the top border
+    int32_t Across() const { return 2 * border; }
+    int32_t Down() const { return 2 * border + title; }
+  };
+  Frame FramePixels() const;
   // A form declared with a render surface hosts a native child window over its whole inner area,
   // for a 3D device to draw into. Set while declaring the form. hWnd() is the address of the
   // window's win::Window record, which the view keeps current and which carries that child's X11
@@ -105,7 +114,8 @@ class Form : public Object, public InputEvents<> {
   // Escape pressed in the form: its Cancel button is pressed, or the form closes where it is one
   // that Escape closes. A form hosting a render surface takes Escape as a key like any other.
   void UserEscape();
-  // New outer place [twips] and inner size [pixels], as the window system reports them.
+  // New outer place [twips] and inner size [pixels], as the window system reports them; the
+  // place is the inner area's with the form's own frame (FramePixels) around it.
   void UserMoved(int32_t left, int32_t top, int32_t innerWidthPixels, int32_t innerHeightPixels);
   void UserSetWindowState(WindowState state);
   void UserFocus(bool gained);
@@ -132,8 +142,6 @@ class Form : public Object, public InputEvents<> {
 
  private:
   void StoreInnerSize();
-  // The frame the form assumes around its inner area, pixels across and down.
-  std::pair<int32_t, int32_t> FramePixels() const;
   template <class Handler, class... Args>
   void Raise(Handler Form::*handler, Args&&... args);
   template <class Handler, class... Args>

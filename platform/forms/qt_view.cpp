@@ -273,12 +273,14 @@ class FormWindow final : public QWidget {
   void ReportGeometry() {
     Form* form = form_;
     if (!form || applying) return;
-    const QRect frame = frameGeometry();
-    const int innerWidth = width();
-    const int innerHeight = height();
+    // The inner area's place, taken back through the form's own frame as it was placed: the
+    // window system's frame may be unknown when the window is placed, and reads back otherwise.
+    const QRect inner = geometry();
     Dispatch([=] {
-      form->UserMoved(win::PixelsToTwips(frame.x()), win::PixelsToTwips(frame.y()), innerWidth,
-                      innerHeight);
+      const Form::Frame frame = form->FramePixels();
+      form->UserMoved(win::PixelsToTwips(inner.x() - frame.border),
+                      win::PixelsToTwips(inner.y() - frame.border - frame.title), inner.width(),
+                      inner.height());
     });
   }
   void Key(QKeyEvent* event, bool down) {
@@ -755,8 +757,10 @@ void QtView::Changed(Control& control, Property what) {
 
 void QtView::ApplyWindowGeometry(Form& form, FormWindow& window) {
   window.applying = true;
-  window.move(win::TwipsToPixels(form.Left()), win::TwipsToPixels(form.Top()));
-  window.resize(form.ScaleWidth(), form.ScaleHeight());
+  const Form::Frame frame = form.FramePixels();
+  window.setGeometry(win::TwipsToPixels(form.Left()) + frame.border,
+                     win::TwipsToPixels(form.Top()) + frame.border + frame.title, form.ScaleWidth(),
+                     form.ScaleHeight());
   if (form.GetBorderStyle() != BorderStyle::Sizable &&
       form.GetBorderStyle() != BorderStyle::SizableToolWindow) {
     window.setFixedSize(form.ScaleWidth(), form.ScaleHeight());

@@ -301,25 +301,14 @@ void RunGuidanceStep(MainDisplayForm& form) {
 
 bool InFinishArea() { return LMMeshPosition.x < FinishX && LMMeshPosition.z > FinishZ; }
 
-void EndLanding(MainDisplayForm& form, bool& landingHandled) {
-  if (!EngineOff || landingHandled) return;
-  ThrottleCommand = 0.0f;
-  if (!Landed) return;
-  landingHandled = true;
-  // A replayed landing keeps the replay it came from: nothing of it is the last flight.
-  if (!ReplayPlayback && !ReplayLoaded) SaveReplay(-1);
-  if (MissionType == LMRaceMission) {
-    ScoreEligible = InFinishArea();
-    if (ScoreEligible) ShowMessage(UiText[RaceEndedText], RaceMessageMs, BlackBox, GreenText);
-  }
-  if (Crashed) return;
+// The touchdown sound, and the score of a landing that may be scored, once.
+void SoundAndScoreTheLanding(MainDisplayForm& form) {
   if (MissionType != LMRaceMission && SoundOn && LandedSound) {
     LandedSound->SetLooping(false);
     LandedSound->Play();
   }
   if (ScoreShown || !ScoreEligible) return;
   ScoreShown = true;
-  MeasureSurfaceUnevenness();
   form.TimerTalk(MissionEventChannel).SetEnabled(true);
   const bool race = MissionType == LMRaceMission;
   if (race)
@@ -330,6 +319,24 @@ void EndLanding(MainDisplayForm& form, bool& landingHandled) {
   ShowMessage2(UiText[race ? RacingScoreText : TotalScoreText] + " = " + std::to_string(score),
                ScoreMessageMs, 0xFFFFFFFF, 0xFF0000FF);
   ClearHudModes();
+}
+
+void EndLanding(MainDisplayForm& form, bool& landingHandled) {
+  if (!EngineOff || landingHandled) return;
+  ThrottleCommand = 0.0f;
+  if (!Landed) return;
+  landingHandled = true;
+  // The ground under the legs is measured at every landing, before the last flight keeps it, so
+  // that a replay is scored on this landing's ground, not on the last landing scored.
+  MeasureSurfaceUnevenness();
+  if (MissionType == LMRaceMission) {
+    ScoreEligible = InFinishArea();
+    if (ScoreEligible) ShowMessage(UiText[RaceEndedText], RaceMessageMs, BlackBox, GreenText);
+  }
+  if (!Crashed) SoundAndScoreTheLanding(form);
+  // A replayed landing keeps the replay it came from: nothing of it is the last flight. The last
+  // flight is kept once the landing is scored, with the score it got.
+  if (!ReplayPlayback && !ReplayLoaded) SaveReplay(-1);
 }
 
 void SetEngineNoise() {

@@ -239,24 +239,25 @@ bool SaveReplay(int16_t lastFlight) {
 }
 
 bool LoadReplay() {
-  if (ReplayName.empty() || MissionType == OrbitalMission) {
-    // Nothing is played back: the samples in store belong to another flight.
+  if (MissionType == OrbitalMission) {
     ReplayPlayback = false;
     return false;
   }
+  // With no replay chosen, a playback asked for (Start Replay after a landing) plays the last
+  // flight, which every landing saves; the samples in store may belong to another flight.
+  const std::string name = ReplayName.empty() ? std::string(LastFlightReplay) : ReplayName;
   ReplayDecodeResult result;
-  if (!NameAllowed(ReplayName)) {
+  if (!NameAllowed(name)) {
     result.reason = ReplayNameRefused;
   } else {
-    const auto bytes =
-        win::ReadFileBytes(win::ResolvePath(ReplayPath(ReplayName)), MaxReplayFileBytes);
+    const auto bytes = win::ReadFileBytes(win::ResolvePath(ReplayPath(name)), MaxReplayFileBytes);
     if (bytes)
       result = DecodeReplay(*bytes);
     else
       result.reason = ReplayUnreadable;
   }
   if (!result.replay) {
-    ShowReplayProblem(ReplayNotPlayed, ReplayName, result.reason);
+    ShowReplayProblem(ReplayNotPlayed, name, result.reason);
     ReplayPlayback = false;
     return false;
   }

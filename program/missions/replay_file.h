@@ -71,9 +71,10 @@ ReplayFile CurrentReplay();
 // Saves the flight as "Last Flight" when lastFlight is non-zero, else under ReplayName. Does
 // nothing on the orbital mission. A failure shows a message and leaves any older file whole.
 bool SaveReplay(int16_t lastFlight);
-// Reads ReplayName's file into the start state, the clocks, the replay copies and FlightRecord.
-// Does nothing on the orbital mission or with an empty name. A refused file changes nothing,
-// shows a message and clears ReplayPlayback, so that the flight starts without playback.
+// Reads ReplayName's file (the last flight's while no name is chosen) into the start state, the
+// clocks, the replay copies and FlightRecord. Does nothing on the orbital mission. A refused or
+// missing file changes nothing, shows a message and clears ReplayPlayback, so that the flight
+// starts without playback.
 bool LoadReplay();
 // Sets the LM's state between samples ReplayIndex and ReplayIndex + 1 at MissionTime.
 void InterpolateReplaySample();

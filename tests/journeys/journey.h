@@ -30,6 +30,7 @@
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
 #include "program/missions/launcher_forms.h"
+#include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/scene_state.h"
 #include "tests/program/flight/flight_program.h"
@@ -399,8 +400,9 @@ class Journey : public flight_program::ProgramTest {
   };
   std::vector<Step> steps_;
   std::vector<std::function<void()>> watches_;
-  // The phase clips play once a program run, and each journey is a run of its own.
-  SavedVariables phaseClips_ = SavedVariables(PhaseClipPlayed);
+  // What a program run keeps from flight to flight: the phase clips that play once a run, the
+  // replay chosen last and the ground the last landing measured. Each journey is a run of its own.
+  SavedVariables runState_ = SavedVariables(PhaseClipPlayed, ReplayName, SurfaceUnevenness);
 };
 
 }  // namespace journey

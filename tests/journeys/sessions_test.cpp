@@ -270,16 +270,92 @@ TEST_F(Landing, ALandingFlownByKeysIsScored) {
   EXPECT_FALSE(Kept(LastFlight).empty());
 }
 
+// The LM's place at each frame of a flight, and how closely a replay of it follows.
+class FlownPath {
+ public:
+  void Record() { flown_.emplace_back(MissionTime, LMPosition); }
+  // At each frame of a playback: the distance from the flight at the same time, at its worst.
+  void Follow() {
+    if (!ReplayPlayback) return;
+    played_ = MissionTime;
+    const auto after = std::find_if(flown_.begin(), flown_.end(),
+                                    [](const auto& at) { return at.first >= MissionTime; });
+    if (after == flown_.end() || after == flown_.begin()) return;
+    const auto before = std::prev(after);
+    const double f = (MissionTime - before->first) / (after->first - before->first);
+    const auto lerp = [f](double a, double b) { return a + (b - a) * f; };
+    const double dx = LMPosition.x - lerp(before->second.x, after->second.x);
+    const double dy = LMPosition.y - lerp(before->second.y, after->second.y);
+    const double dz = LMPosition.z - lerp(before->second.z, after->second.z);
+    worst_ = std::max(worst_, std::sqrt(dx * dx + dy * dy + dz * dz) * WorldScale);
+  }
+  // The playback went to the flight's end and the LM kept within a foot of it.
+  void ExpectFollowed() const {
+    ASSERT_FALSE(flown_.empty());
+    EXPECT_GT(played_, flown_.back().first - 1000.0) << "the replay plays to the flight's end";
+    EXPECT_LT(worst_, 1.0) << "the LM follows the flight";
+  }
+
+ private:
+  std::vector<std::pair<double, Vector3d>> flown_;  // mission time ms, place
+  double worst_ = 0.0;   // ft between the replay and the flight at one time
+  double played_ = 0.0;  // ms of mission time under the replay's banner
+};
+
+class Replay : public Landing {
+ protected:
+  FlownPath path_;
+  std::string records_, lastFlight_;
+  PilotRecord flown_, replayed_;  // the scores of the landing and of its replay
+  void LandAndRecord() {
+    LandByKeys([this] { path_.Record(); });
+  }
+  void KeepWhatIsKept() {
+    Do("what is kept", [this] {
+      records_ = Kept("score.dat");
+      lastFlight_ = Kept(LastFlight);
+      flown_ = CurrentScore;
+    });
+  }
+  // The replay plays to its end and its landing is scored.
+  void WatchTheReplay() {
+    WaitFor(
+        "the replay", [] { return RunFlag && ReplayPlayback; }, 10s);
+    WaitFor(
+        "the replay's score",
+        [this] {
+          path_.Follow();
+          return ScoreShown;
+        },
+        200s);
+    Do("the replayed landing", [this] {
+      EXPECT_TRUE(Landed);
+      EXPECT_FALSE(Crashed);
+      EXPECT_TRUE(MessageText[1].Text.starts_with("Total Score = ")) << MessageText[1].Text;
+      replayed_ = CurrentScore;
+    });
+  }
+  // After Run: the replay followed the flight, was scored from what the flight recorded as the
+  // flight was (the manual bonuses aside: the switches are not replayed), and into itself alone.
+  void ExpectAReplayOfTheFlight() const {
+    path_.ExpectFollowed();
+    for (const auto points : {&PilotRecord::PathPoints, &PilotRecord::SmoothPoints,
+                              &PilotRecord::SpeedPoints, &PilotRecord::TargetPoints,
+                              &PilotRecord::SitePoints, &PilotRecord::LevelPoints})
+      EXPECT_EQ(replayed_.*points, flown_.*points);
+    // Files compared whole, without printing their bytes.
+    EXPECT_TRUE(Kept(LastFlight) == lastFlight_) << "the last flight";
+    EXPECT_TRUE(Kept("score.dat") == records_) << "the replay is not the pilot's landing";
+  }
+};
+
 // Fly, save the flight under a name, replay it from the menu: the LM follows the flight to its
 // end, lands again and is scored into the replay alone: the pilot's records, the last flight and
 // the saved replay stay as they were.
-TEST_F(Landing, AFlightIsReplayedFromTheMenuAndItsLandingScoredIntoTheReplayOnly) {
+TEST_F(Replay, AFlightIsReplayedFromTheMenuAndItsLandingScoredIntoTheReplayOnly) {
   const std::string saved = "Missions/Apollo 11/Replay/flown.rpy";
-  std::vector<std::pair<double, Vector3d>> flown;  // mission time ms, place
-  std::string records, lastFlight, replay;
-  double worst = 0.0;   // ft between the replay and the flight at one time
-  double played = 0.0;  // ms of mission time under the replay's banner
-  LandByKeys([&] { flown.emplace_back(MissionTime, LMPosition); });
+  std::string replay;
+  LandAndRecord();
   Press(engine::scan::kLeftAlt);  // the menu
   ClickMenu(SaveReplayItem, "Save");
   ClickMenu(NameEntryItem, "the name");
@@ -288,11 +364,8 @@ TEST_F(Landing, AFlightIsReplayedFromTheMenuAndItsLandingScoredIntoTheReplayOnly
       engine::scan::kBackspace, "an empty name", [] { return NameEntryItem.Caption.empty(); }, 30s);
   Type("flown");
   ClickMenu(SaveOkItem, "OK");
-  Do("what is kept", [&] {
-    records = Kept("score.dat");
-    lastFlight = Kept(LastFlight);
-    replay = Kept(saved);
-  });
+  KeepWhatIsKept();
+  Do("the saved replay", [&] { replay = Kept(saved); });
   ClickMenu(LoadItem, "Load");
   ClickMenu(
       [] {
@@ -303,44 +376,27 @@ TEST_F(Landing, AFlightIsReplayedFromTheMenuAndItsLandingScoredIntoTheReplayOnly
       "the replay flown");
   ClickMenu(LoadOkItem, "OK");
   ClickMenu(ReplayItem, "Replay's Start");
-  WaitFor(
-      "the replay", [] { return RunFlag && ReplayPlayback; }, 10s);
-  WaitFor(
-      "the replay's score",
-      [&] {
-        if (ReplayPlayback) {
-          played = MissionTime;
-          const auto after = std::find_if(flown.begin(), flown.end(),
-                                          [](const auto& at) { return at.first >= MissionTime; });
-          if (after != flown.end() && after != flown.begin()) {
-            const auto before = std::prev(after);
-            const double f = (MissionTime - before->first) / (after->first - before->first);
-            const auto lerp = [f](double a, double b) { return a + (b - a) * f; };
-            const double dx = LMPosition.x - lerp(before->second.x, after->second.x);
-            const double dy = LMPosition.y - lerp(before->second.y, after->second.y);
-            const double dz = LMPosition.z - lerp(before->second.z, after->second.z);
-            worst = std::max(worst, std::sqrt(dx * dx + dy * dy + dz * dz) * WorldScale);
-          }
-        }
-        return ScoreShown;
-      },
-      200s);
-  Do("the replayed landing", [] {
-    EXPECT_TRUE(Landed);
-    EXPECT_FALSE(Crashed);
-    EXPECT_TRUE(MessageText[1].Text.starts_with("Total Score = ")) << MessageText[1].Text;
-  });
+  WatchTheReplay();
   LeaveFlight();
   Quit();
   Run();
-  ASSERT_FALSE(flown.empty());
-  EXPECT_GT(played, flown.back().first - 1000.0) << "the replay plays to the flight's end";
-  EXPECT_LT(worst, 1.0) << "the LM follows the flight";
+  ExpectAReplayOfTheFlight();
   EXPECT_FALSE(replay.empty());
-  // Files compared whole, without printing their bytes.
   EXPECT_TRUE(Kept(saved) == replay) << "the saved replay";
-  EXPECT_TRUE(Kept(LastFlight) == lastFlight) << "the last flight";
-  EXPECT_TRUE(Kept("score.dat") == records) << "the replay is not the pilot's landing";
+}
+
+// Start Replay (Shift+R) right after a landing, no replay chosen in the menu: the landing just
+// flown, which the program saved as the last flight, is played back. (It restarted the flight
+// live, under a "Replay Started" message.)
+TEST_F(Replay, StartReplayAfterALandingPlaysTheLastFlight) {
+  LandAndRecord();
+  KeepWhatIsKept();
+  Press(engine::scan::kR, engine::scan::kLeftShift);
+  WatchTheReplay();
+  LeaveFlight();
+  Quit();
+  Run();
+  ExpectAReplayOfTheFlight();
 }
 
 // The powered descent as its text tells the pilot to fly it: the computer brakes in P63, the

@@ -16,11 +16,13 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "platform/forms/qt_view.h"
@@ -244,6 +246,42 @@ TEST_F(QtView, TheMainDisplayHostsANativeSurfaceAndReportsResizeAndMinimise) {
   EXPECT_EQ(display.GetWindowState(), forms::WindowState::Minimized);
   EXPECT_EQ(display.resizes.size(), 3u) << "minimising is a resize";
   EXPECT_EQ(record->show, win::ShowState::Minimised);
+}
+
+// The main display's native window exists before it is first shown (the device is given it at
+// start), when the window system's frame is not known yet. Placed by the model there and then
+// resized or moved by the user, it reads back where it stands: the flight saves the place and
+// puts the window there next time, so any difference moves the window by its frame, up off the
+// screen, once a run. (Under a window manager this failed by the manager's frame.)
+TEST_F(QtView, TheMainDisplayReadsBackThePlaceItWasGivenAndWhereTheUserMovesIt) {
+  // A window manager answers in its own time.
+  const auto settles = [](const std::function<bool()>& done) {
+    return QTest::qWaitFor([&] {
+      forms::DoEvents();
+      return done();
+    });
+  };
+  DisplayForm& display = *MainDisplay;
+  ASSERT_NE(display.hWnd(), 0);
+  const int32_t left = win::PixelsToTwips(134);
+  const int32_t top = win::PixelsToTwips(40);
+  display.Move(left, top, display.Width(), display.Height());
+  display.Show();
+  QWidget* window = forms::WidgetOf(display);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+  window->resize(800, 600);
+  EXPECT_TRUE(settles([&] { return display.ScaleWidth() == 800; }));
+  EXPECT_EQ(display.Left(), left);
+  EXPECT_EQ(display.Top(), top);
+  const QPoint inner = window->geometry().topLeft();
+  window->windowHandle()->setPosition(inner + QPoint(50, 20));
+  EXPECT_TRUE(settles([&] { return display.Left() != left; }));
+  EXPECT_EQ(display.Left(), left + win::PixelsToTwips(50));
+  EXPECT_EQ(display.Top(), top + win::PixelsToTwips(20));
+  display.Move(left, top, display.Width(), display.Height());
+  EXPECT_TRUE(settles([&] { return window->geometry().topLeft() == inner; }))
+      << "placed again where it first stood";
 }
 
 TEST_F(QtView, AHandlerEndsTheProgramFromInsideTheIdleLoop) {

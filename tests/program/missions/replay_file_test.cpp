@@ -154,20 +154,30 @@ TEST_F(ReplayFileTest, SavesAndLoadsTheFlight) {
 }
 
 // The last flight saved at a landing leaves an unnamed replay unnamed, and a playback asked for
-// without a name plays nothing of the samples in store.
-TEST_F(ReplayFileTest, TheLastFlightLeavesAnUnnamedReplayUnnamed) {
-  RecordDescent(3);
+// without a name plays that last flight, not the samples in store; with no last flight of the
+// mission it says so and the flight starts without playback.
+TEST_F(ReplayFileTest, APlaybackWithoutANamePlaysTheLastFlight) {
   ReplayName = "";
   const MessageBoxesShown shown;
+  ReplayPlayback = true;
+  EXPECT_FALSE(LoadReplay());
+  EXPECT_FALSE(ReplayPlayback);
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_NE(shown()[0].prompt.find("Last Flight"), std::string::npos) << shown()[0].prompt;
+
+  RecordDescent(3);
   ASSERT_TRUE(SaveReplay(-1));
   EXPECT_EQ(ReplayName, "");
   EXPECT_TRUE(
       std::filesystem::exists(folder_.Path() / "Missions/Apollo 12/Replay/Last Flight.rpy"));
   EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "Missions/Apollo 12/Replay/218.rpy"));
+  RecordDescent(5);  // another flight's samples in store
   ReplayPlayback = true;
-  EXPECT_FALSE(LoadReplay());
-  EXPECT_FALSE(ReplayPlayback);
-  EXPECT_TRUE(shown().empty());
+  EXPECT_TRUE(LoadReplay());
+  EXPECT_TRUE(ReplayPlayback);
+  EXPECT_EQ(ReplayCount, 3);
+  EXPECT_EQ(ReplayName, "");
+  EXPECT_EQ(shown().size(), 1u);
 }
 
 TEST_F(ReplayFileTest, OrbitalMissionNeitherWritesNorReads) {
