@@ -358,6 +358,7 @@ class LibraryBackend final : public DrawBackend {
   std::map<int32_t, SurfaceDrawing> shown_;  // what each surface shows, drawn as SurfaceDrawing
   std::optional<SurfaceDrawing> recording_;  // the open surface's drawing while it is one
   bool heldBack_ = false;                    // the open surface's drawing repeats, undrawn
+  PixelRect surfaceShown_;                   // the open surface's pixels that show (DrawTarget)
 };
 
 void LibraryBackend::Start(const DeviceSettings& settings) {
@@ -574,7 +575,13 @@ void LibraryBackend::DrawShape(const Shape2D& shape) {
   const char* pass = shape.kind == Shape2D::Kind::Text ? "text" : "2D";
   if (statistics_ && batch_ && pass != batchPass_) EndBatch();
   if (!batch_) batchPass_ = pass;
+  // A picture kept to the scene is drawn in a batch of its own, under the scene's scissor.
+  HeadlessControl* control =
+      shape.keptToScene && device_ != nullptr && IntoBackBuffer() ? Headless(device_) : nullptr;
+  const bool kept = control != nullptr;
+  if (kept) EndBatch();
   StartBatch();
+  if (kept) control->SetScissor(ScissorOf(engine_->SceneArea()));
   if (shape.kind == Shape2D::Kind::FilledCircle && shape.segments >= 1 &&
       shape.segments <= kMostCircleSegments) {
     QueueCircle(shape);
@@ -616,6 +623,7 @@ void LibraryBackend::DrawShape(const Shape2D& shape) {
       break;
     }
   }
+  if (kept) EndBatch();
 }
 
 void LibraryBackend::QueueCircle(const Shape2D& shape) {
@@ -728,6 +736,7 @@ void LibraryBackend::BeginTarget(const DrawTarget& target, bool clear, uint32_t 
     }
     return;
   }
+  surfaceShown_ = target.shown;
   const Texture* texture =
       engine_ != nullptr ? engine_->Textures().Get(target.surface->GetTexture()) : nullptr;
   const int32_t id = texture != nullptr ? texture->device : 0;
@@ -820,7 +829,9 @@ void LibraryBackend::Pass(const char* backBuffer) {
   if (control == nullptr) return;
   const int32_t target = targets_.empty() ? 0 : targets_.back();
   RECT scissor{};
-  if (IntoBackBuffer() && std::strcmp(backBuffer, kScenePass) == 0)
+  if (!IntoBackBuffer())
+    scissor = {surfaceShown_.left, surfaceShown_.top, surfaceShown_.right, surfaceShown_.bottom};
+  else if (std::strcmp(backBuffer, kScenePass) == 0)
     scissor = ScissorOf(engine_->SceneArea());
   control->SetScissor(scissor);
   if (statistics_)
