@@ -525,8 +525,11 @@ void LibraryBackend::StartBatch() {
   device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
   device_->SetTextureStageState(0, D3DTSS_MIPFILTER,
                                 state.filter == kTrilinear ? D3DTEXF_LINEAR : D3DTEXF_NONE);
-  for (D3DTEXTURESTAGESTATETYPE op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP})
+  // One stage: a second that a 3D drawing left on (a tint, a landscape's detail) is no part of it.
+  for (D3DTEXTURESTAGESTATETYPE op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) {
     device_->SetTextureStageState(0, op, D3DTOP_MODULATE);
+    device_->SetTextureStageState(1, op, D3DTOP_DISABLE);
+  }
   Screen2D_Start();
   batch_ = true;
   Pass(batchPass_ != nullptr ? batchPass_ : "2D");
