@@ -4,7 +4,7 @@
 // through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an
 // Apollo 11 flight chosen in the launcher and flown through the real loop on the virtual clock.
 // At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
-// after the menu's Start, or near the ground in the short flight) it counts one frame's passes
+// after the menu's Start, or below 150 ft in the short flight) it counts one frame's passes
 // (a line before the table gives them), records one frame's draws for the plain OpenGL peer
 // (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
 // alternating with the peer's drawing of the recorded frame. The window's present is not among
@@ -31,7 +31,8 @@
 
 namespace {
 
-constexpr forms::ScreenInfo kDesktop{1280, 1024, 32, 60};  // as the Xvfb screen the program flies on
+// As the Xvfb screen the program flies on.
+constexpr forms::ScreenInfo kDesktop{1280, 1024, 32, 60};
 constexpr int kSettleFrames = 30;  // frames into the moment before anything is counted
 constexpr int kTimedFrames = 60;
 
@@ -42,7 +43,8 @@ double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).coun
 // One measurement's course through the loop, a step a frame.
 class FrameTimer {
  public:
-  FrameTimer(benchmark::State& state, std::string label) : state_(state), label_(std::move(label)) {}
+  FrameTimer(benchmark::State& state, std::string label)
+      : state_(state), label_(std::move(label)) {}
 
   // Called between two frames of the moment measured; false once the timing is over.
   bool Between() {
@@ -125,7 +127,11 @@ class FrameTimer {
   double ourSeconds_ = 0, peerSeconds_ = 0;
 };
 
-enum class Moment { FlyBy, PoweredFlight };
+// In the fly-by; in powered flight once the menu's Start is pressed; or near the ground, flown
+// down to it at kQuickDescent under the automatic throttle (dust, rocks and the near tiles show).
+enum class Moment { FlyBy, PoweredFlight, NearTheGround };
+constexpr int32_t kNearTheGround = 150;  // ft
+constexpr float kQuickDescent = 30;      // ft/s
 
 // Flies the Apollo 11 flight from the launcher and times frames at the moment; the program then
 // goes back to its launcher and ends.
@@ -149,7 +155,11 @@ void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
     for (int16_t i = 0; i < list->ListCount(); ++i)
       if (list->List(i) == std::string(text)) list->UserChoose(i);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
-  FrameTimer timer(state, std::string(flight) + (moment == Moment::FlyBy ? ", fly-by" : ""));
+  FrameTimer timer(state,
+                   std::string(flight) + (moment == Moment::FlyBy ? ", fly-by"
+                                          : moment == Moment::NearTheGround
+                                              ? ", below " + std::to_string(kNearTheGround) + " ft"
+                                              : ""));
   bool leaving = false;
   bench::RunWatched(clock, [&] {
     if (leaving) {
@@ -158,9 +168,13 @@ void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
       return false;
     }
     if (!RunFlag) return true;
-    const bool there = moment == Moment::FlyBy ? IntroFlyby : ControlsActive && !IntroFlyby;
+    const bool flying = ControlsActive && !IntroFlyby;
+    const bool there = moment == Moment::FlyBy           ? IntroFlyby
+                       : moment == Moment::NearTheGround ? flying && AltitudeFeet < kNearTheGround
+                                                         : flying;
     if (!there) {
-      if (moment == Moment::PoweredFlight) flight_program::StartFromTheMenu();
+      if (moment != Moment::FlyBy) flight_program::StartFromTheMenu();
+      if (flying) CommandedVerticalRate = -kQuickDescent;
       return true;
     }
     if (!timer.Between()) {
@@ -173,16 +187,17 @@ void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
   d3d::SetDirect3DCreator(nullptr);
 }
 
-void BM_ProgramFlyBy(benchmark::State& state) {
-  FlyAndTime(state, "Approach P64", Moment::FlyBy);
-}
+void BM_ProgramFlyBy(benchmark::State& state) { FlyAndTime(state, "Approach P64", Moment::FlyBy); }
 void BM_ProgramApproachP64(benchmark::State& state) {
   FlyAndTime(state, "Approach P64", Moment::PoweredFlight);
 }
 void BM_ProgramNearTheGround(benchmark::State& state) {
-  FlyAndTime(state, "Short Flight P66", Moment::PoweredFlight);
+  FlyAndTime(state, "Short Flight P66", Moment::NearTheGround);
 }
-BENCHMARK(BM_ProgramFlyBy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kTimedFrames);
+BENCHMARK(BM_ProgramFlyBy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedFrames);
 BENCHMARK(BM_ProgramApproachP64)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
