@@ -1562,14 +1562,24 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     // crosses them, as the scene is to the one rectangle around all the covers leave: a chunk
     // beside a cover, or reaching the strip under it, is not drawn under it. None: the scene's
     // scissor.
+    // Into a surface seen only in part, a chunk whose picture stays outside that part is not
+    // drawn.
     std::vector<PixelRect> areas;
-    if (control != nullptr) {
+    const bool partSeen = !IntoBackBuffer() && surfaceShown_ != PixelRect{};
+    if (control != nullptr || partSeen) {
       std::array<d3dx::D3DXVECTOR3, 2> reach = ground.bounds[k];
       reach[0].y -= ground.skirts[k];
-      PixelRect pixels{0, 0, engine_->Width(), engine_->Height()};
+      PixelRect pixels = control != nullptr ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
+                                            : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
+                                                        static_cast<int32_t>(viewport.Height)};
       ScreenBox(reach, toClip, viewport, &pixels);
-      areas = engine_->SceneAreas(pixels);
-      if (areas.empty()) continue;
+      if (partSeen && (pixels.right <= surfaceShown_.left || pixels.left >= surfaceShown_.right ||
+                       pixels.bottom <= surfaceShown_.top || pixels.top >= surfaceShown_.bottom))
+        continue;
+      if (control != nullptr) {
+        areas = engine_->SceneAreas(pixels);
+        if (areas.empty()) continue;
+      }
     }
     const size_t row = k / across, column = k % across;
     const std::array<bool, kSides> beside = {row > 0, row + 1 < down, column > 0,
