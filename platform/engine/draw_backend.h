@@ -36,9 +36,6 @@ struct DrawTarget {
   EngineRenderSurface* surface = nullptr;  // nullptr for the back buffer
   int32_t width = 0;                       // pixels
   int32_t height = 0;
-  // Of a render surface whose picture is seen only over the back buffer (Engine::ShowSurfaceOver):
-  // its pixels that show there, to which its drawing is kept; empty: the whole surface.
-  PixelRect shown{};
 };
 
 // The camera of one draw: row-vector, left-handed view and projection matrices.

@@ -352,8 +352,7 @@ void Engine::WindowToBackBuffer(float& x, float& y) const {
 DrawTarget Engine::CurrentTarget() const {
   if (surfaces_.empty()) return DrawTarget{nullptr, width_, height_};
   EngineRenderSurface* surface = surfaces_.back();
-  return DrawTarget{surface, surface->GetWidth(), surface->GetHeight(),
-                    ShownPixels(surface->GetTexture(), surface->GetWidth(), surface->GetHeight())};
+  return DrawTarget{surface, surface->GetWidth(), surface->GetHeight()};
 }
 
 CameraView Engine::CurrentCameraView() const {

@@ -130,12 +130,12 @@ class Engine {
   // [pixels] in this frame, texture coordinates 0 to 1 from its left top corner to its right
   // bottom one, and seen nowhere else. Until the frame is presented the surface's drawing is kept
   // to what shows of it (ShownPixels) and the picture's drawing over the back buffer to the scene
-  // area. A rectangle of no size, or turned over, says nothing.
+  // area (the backend asks ShownPixels). A rectangle of no size, or turned over, says nothing.
   void ShowSurfaceOver(int32_t texture, float left, float top, float right, float bottom);
   bool SurfaceShownOver(int32_t texture) const { return shownOver_.contains(texture); }
-  // The pixels of a width x height surface whose picture shows, with the texels around them that
-  // filtering reads; empty (all of it) when the surface is not shown over the back buffer or
-  // nothing of it shows.
+  // The pixels of the surface's picture, width x height as the device keeps it, that show, with
+  // the texels around them that filtering reads; empty (all of it) when the surface is not shown
+  // over the back buffer or nothing of it shows.
   PixelRect ShownPixels(int32_t texture, int32_t width, int32_t height) const;
   // Presents the frame. While debug mode is on, one frame in kStatisticsFrames is counted and
   // its frame-statistics line logged.

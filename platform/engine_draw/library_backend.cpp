@@ -693,11 +693,14 @@ std::optional<std::vector<RECT>> LibraryBackend::ShapeScissor(const Shape2D& sha
   if (shape.kind != Shape2D::Kind::Texture || device_ == nullptr || engine_ == nullptr ||
       Headless(device_) == nullptr)
     return std::nullopt;
-  const DrawTarget target = engine_->CurrentTarget();
   // What the shape may change so far: the target, or the part of it kept to.
-  std::vector<PixelRect> areas{!IntoBackBuffer() && surfaceShown_ != PixelRect{}
-                                   ? surfaceShown_
-                                   : PixelRect{0, 0, target.width, target.height}};
+  D3DVIEWPORT8 viewport{};
+  device_->GetViewport(&viewport);
+  std::vector<PixelRect> areas{
+      IntoBackBuffer()               ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
+      : surfaceShown_ != PixelRect{} ? surfaceShown_
+                                     : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
+                                                 static_cast<int32_t>(viewport.Height)}};
   bool trimmed = false;
   if (shape.keptToScene && IntoBackBuffer()) {
     areas[0] = engine_->SceneArea();
@@ -893,10 +896,19 @@ void LibraryBackend::BeginTarget(const DrawTarget& target, bool clear, uint32_t 
     }
     return;
   }
-  surfaceShown_ = target.shown;
   const Texture* texture =
       engine_ != nullptr ? engine_->Textures().Get(target.surface->GetTexture()) : nullptr;
   const int32_t id = texture != nullptr ? texture->device : 0;
+  // What shows of the picture, in the texels the device keeps it in.
+  surfaceShown_ = {};
+  IDirect3DTexture8* picture = nullptr;  // the library's, no reference of ours
+  D3DSURFACE_DESC desc{};
+  if (engine_ != nullptr && engine_->SurfaceShownOver(target.surface->GetTexture()) &&
+      TextureFactory_GetDXTexture(id, &picture) != 0 && picture != nullptr &&
+      picture->GetLevelDesc(0, &desc) == D3D_OK)
+    surfaceShown_ =
+        engine_->ShownPixels(target.surface->GetTexture(), static_cast<int32_t>(desc.Width),
+                             static_cast<int32_t>(desc.Height));
   if (std::ranges::any_of(targets_, [](int32_t open) { return open != 0; }))
     throw EngineError("StartRender: a render surface is drawn inside another");
   if (clear) {
