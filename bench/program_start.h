@@ -19,10 +19,10 @@
 
 namespace bench {
 
-// Copies the folder into `copy` and runs the entry; the caller's clock stays in use until it
-// ends the program.
+// Copies the folder into `copy` and runs the entry on a desktop of that size; the caller's clock
+// stays in use until it ends the program.
 inline void StartProgram(const std::filesystem::path& built, TempFolder& copy,
-                         forms::VirtualClock& clock) {
+                         forms::VirtualClock& clock, const forms::ScreenInfo& screen = {}) {
   const bool useBuilt = std::filesystem::is_directory(built / "Models");
   const std::filesystem::path& folder = useBuilt ? built : flight_program::CompleteFolder();
   for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -31,6 +31,7 @@ inline void StartProgram(const std::filesystem::path& built, TempFolder& copy,
   win::SetAppPath(copy.Path().string());
   forms::UseClock(&clock);
   forms::script::StartAfresh();
+  forms::script::SetHeadlessScreen(screen);
   Main();
   Engine->SetFramePacing(std::chrono::nanoseconds(std::chrono::seconds(1)) / 60);
 }

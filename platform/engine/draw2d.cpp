@@ -76,6 +76,8 @@ void EngineScreen2DDraw::DrawTexture(int32_t texture, float x1, float y1, float 
   shape.v1 = v1;
   shape.u2 = u2;
   shape.v2 = v2;
+  shape.keptToScene =
+      engine_.CurrentTarget().surface == nullptr && engine_.SurfaceShownOver(texture);
   Draw(shape);
 }
 

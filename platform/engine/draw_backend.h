@@ -25,6 +25,12 @@ struct Light;
 struct Material;
 struct Texture;
 
+// A rectangle of pixels of a target: columns left to right - 1, rows top to bottom - 1.
+struct PixelRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
 // Where drawing goes: the main window's back buffer, or a render surface.
 struct DrawTarget {
   EngineRenderSurface* surface = nullptr;  // nullptr for the back buffer
@@ -56,13 +62,10 @@ struct Shape2D {
   int32_t sourceBlend = 0;
   int32_t destinationBlend = 0;
   int32_t filter = 0;
+  // The picture of a render surface shown over the back buffer (Engine::ShowSurfaceOver): drawn
+  // only where the covers leave the scene, as the 3D drawing is.
+  bool keptToScene = false;
   bool operator==(const Shape2D&) const = default;
-};
-
-// A rectangle of pixels of a target: columns left to right - 1, rows top to bottom - 1.
-struct PixelRect {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool operator==(const PixelRect&) const = default;
 };
 
 // What one pass of a frame cost: the draws it made and the fragments shaded for it. The passes are

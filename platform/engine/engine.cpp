@@ -216,6 +216,29 @@ std::vector<PixelRect> Engine::SceneAreas(const PixelRect& within) const {
   return least;
 }
 
+void Engine::ShowSurfaceOver(int32_t texture, float left, float top, float right, float bottom) {
+  if (right > left && bottom > top) shownOver_[texture] = {left, top, right, bottom};
+}
+
+PixelRect Engine::ShownPixels(int32_t texture, int32_t width, int32_t height) const {
+  const auto found = shownOver_.find(texture);
+  if (found == shownOver_.end()) return {};
+  const Place& over = found->second;
+  const auto outward = [](float edge) { return static_cast<int32_t>(std::floor(edge)); };
+  const auto onward = [](float edge) { return static_cast<int32_t>(std::ceil(edge)); };
+  const PixelRect area =
+      SceneArea({outward(over.left), outward(over.top), onward(over.right), onward(over.bottom)});
+  if (area.right <= area.left || area.bottom <= area.top) return {};
+  // Back-buffer pixels to the surface's, a texel more on each side for the filter's reach.
+  const float across = static_cast<float>(width) / (over.right - over.left);
+  const float down = static_cast<float>(height) / (over.bottom - over.top);
+  const auto column = [&](int32_t x) { return (static_cast<float>(x) - over.left) * across; };
+  const auto row = [&](int32_t y) { return (static_cast<float>(y) - over.top) * down; };
+  return {std::max(outward(column(area.left)) - 1, 0), std::max(outward(row(area.top)) - 1, 0),
+          std::min(onward(column(area.right)) + 1, width),
+          std::min(onward(row(area.bottom)) + 1, height)};
+}
+
 void Engine::RenderToScreen() {
   if (!Initialised()) throw EngineError("RenderToScreen: the engine has not been started");
   if (effect_ != nullptr) {
@@ -223,6 +246,7 @@ void Engine::RenderToScreen() {
   }
   backend_->Present();
   covers_.clear();
+  shownOver_.clear();
   if (counting_) {
     WriteLog(FrameStatisticsLine(backend_->FrameStatistics()));
     backend_->SetFrameStatistics(false);
@@ -258,6 +282,7 @@ void Engine::PresentToWindow(uintptr_t window, int32_t width, int32_t height) {
   if (!Initialised()) throw EngineError("PresentToWindow: the engine has not been started");
   backend_->PresentToWindow(window, width, height);
   covers_.clear();
+  shownOver_.clear();
   windowPresent_ = {window, width, height, windowPresent_.count + 1};
 }
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,6 +126,17 @@ class Engine {
   // each kept to SceneArea of its own (a column stopping above the strip of scene under it);
   // none when within reaches no pixel of the back buffer.
   std::vector<PixelRect> SceneAreas(const PixelRect& within) const;
+  // A render surface's picture (its texture's id) drawn whole over a rectangle of the back buffer
+  // [pixels] in this frame, texture coordinates 0 to 1 from its left top corner to its right
+  // bottom one, and seen nowhere else. Until the frame is presented the surface's drawing is kept
+  // to what shows of it (ShownPixels) and the picture's drawing over the back buffer to the scene
+  // area (the backend asks ShownPixels). A rectangle of no size, or turned over, says nothing.
+  void ShowSurfaceOver(int32_t texture, float left, float top, float right, float bottom);
+  bool SurfaceShownOver(int32_t texture) const { return shownOver_.contains(texture); }
+  // The pixels of the surface's picture, width x height as the device keeps it, that show, with
+  // the texels around them that filtering reads; empty (all of it) when the surface is not shown
+  // over the back buffer or nothing of it shows.
+  PixelRect ShownPixels(int32_t texture, int32_t width, int32_t height) const;
   // Presents the frame. While debug mode is on, one frame in kStatisticsFrames is counted and
   // its frame-statistics line logged.
   void RenderToScreen();
@@ -215,6 +227,10 @@ class Engine {
   uint32_t shadowColour_ = 0;
   float shadowRange_ = 0;
   std::vector<PixelRect> covers_;  // this frame's, see CoverView
+  struct Place {
+    float left, top, right, bottom;
+  };
+  std::map<int32_t, Place> shownOver_;  // this frame's, see ShowSurfaceOver
   forms::Duration timerOrigin_{};
   forms::Duration lastFrame_{};
   float elapsedMs_ = 0;

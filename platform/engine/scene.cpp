@@ -417,6 +417,10 @@ void EngineRenderSurface::EndRender() {
   rendering_ = false;
 }
 
+void EngineRenderSurface::ShowOver(float left, float top, float right, float bottom) {
+  engine_.ShowSurfaceOver(texture_, left, top, right, bottom);
+}
+
 void EngineRenderSurface::SetFrustum(float angleDegrees, float farPlane, float nearPlane) {
   camera_.SetViewFrustum(angleDegrees, farPlane, nearPlane);
 }

@@ -245,6 +245,9 @@ class EngineRenderSurface {
   int32_t GetTexture() const { return texture_; }
   int32_t GetWidth() const { return width_; }
   int32_t GetHeight() const { return height_; }
+  // This frame draws the picture whole over that rectangle of the back buffer [pixels], and only
+  // there: Engine::ShowSurfaceOver.
+  void ShowOver(float left, float top, float right, float bottom);
   EngineCamera& GetCamera() { return camera_; }
   const EngineCamera& Camera() const { return camera_; }
   void SetFrustum(float angleDegrees, float farPlane, float nearPlane);

@@ -155,6 +155,7 @@ class LibraryBackend final : public DrawBackend {
   void DeleteTexture(int32_t texture) override {
     Forget();
     surfaces_.erase(texture);
+    seenTexels_.erase(texture);
     TextureFactory_DeleteTexture(texture);
   }
   int32_t CreateSurface(int32_t width, int32_t height) override;
@@ -252,6 +253,21 @@ class LibraryBackend final : public DrawBackend {
   }
   // Draws the shape into the open target (Draw2D, past holding back).
   void DrawShape(const Shape2D& shape);
+  // Hands the shape to the open batch.
+  void Emit(const Shape2D& shape);
+  // The texels of a loaded texture that are not wholly clear, a rectangle of its first level
+  // (empty: none; the whole where its format keeps no alpha), and the whole level. Worked out
+  // once a texture: loaded textures do not change.
+  struct Texels {
+    PixelRect seen, whole;
+  };
+  Texels SeenTexels(int32_t texture);
+  // The parts of the open target a 2D shape can change, when they are less than the shape covers:
+  // the scene's part for a picture kept to it; for a picture of a texture drawn with the texels'
+  // alpha as their share over what is there, the pixels within the filter's reach of its seen
+  // texels (elsewhere it samples only clear texels, which leave the target as it is). None:
+  // nothing to draw.
+  std::optional<std::vector<RECT>> ShapeScissor(const Shape2D& shape);
   // The frame's last layer: the fade, then the pointer.
   void DrawOverlays();
   // The geometry's upload, made again when it changed; null for a geometry without triangles.
@@ -354,10 +370,12 @@ class LibraryBackend final : public DrawBackend {
   bool statistics_ = false;
   const char* batchPass_ = nullptr;  // the back-buffer pass the open batch counts under
   std::vector<PassCost> lastStatistics_;
-  std::set<int32_t> surfaces_;              // the render surfaces' identifiers
+  std::set<int32_t> surfaces_;               // the render surfaces' identifiers
   std::map<int32_t, SurfaceDrawing> shown_;  // what each surface shows, drawn as SurfaceDrawing
   std::optional<SurfaceDrawing> recording_;  // the open surface's drawing while it is one
   bool heldBack_ = false;                    // the open surface's drawing repeats, undrawn
+  PixelRect surfaceShown_;                   // the open surface's pixels that show (DrawTarget)
+  std::map<int32_t, Texels> seenTexels_;     // SeenTexels, by the library's texture
 };
 
 void LibraryBackend::Start(const DeviceSettings& settings) {
@@ -524,8 +542,11 @@ void LibraryBackend::StartBatch() {
   device_->SetTextureStageState(0, D3DTSS_MAGFILTER, filter);
   device_->SetTextureStageState(0, D3DTSS_MIPFILTER,
                                 state.filter == kTrilinear ? D3DTEXF_LINEAR : D3DTEXF_NONE);
-  for (D3DTEXTURESTAGESTATETYPE op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP})
+  // One stage: a second that a 3D drawing left on (a tint, a landscape's detail) is no part of it.
+  for (D3DTEXTURESTAGESTATETYPE op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) {
     device_->SetTextureStageState(0, op, D3DTOP_MODULATE);
+    device_->SetTextureStageState(1, op, D3DTOP_DISABLE);
+  }
   Screen2D_Start();
   batch_ = true;
   Pass(batchPass_ != nullptr ? batchPass_ : "2D");
@@ -574,12 +595,28 @@ void LibraryBackend::DrawShape(const Shape2D& shape) {
   const char* pass = shape.kind == Shape2D::Kind::Text ? "text" : "2D";
   if (statistics_ && batch_ && pass != batchPass_) EndBatch();
   if (!batch_) batchPass_ = pass;
+  // A shape that can change only parts of what it covers is drawn in a batch of its own into
+  // each, kept to it.
+  if (const std::optional<std::vector<RECT>> parts = ShapeScissor(shape)) {
+    for (const RECT& part : *parts) {
+      EndBatch();
+      StartBatch();
+      Headless(device_)->SetScissor(part);
+      Emit(shape);
+    }
+    EndBatch();
+    return;
+  }
   StartBatch();
   if (shape.kind == Shape2D::Kind::FilledCircle && shape.segments >= 1 &&
       shape.segments <= kMostCircleSegments) {
     QueueCircle(shape);
     return;
   }
+  Emit(shape);
+}
+
+void LibraryBackend::Emit(const Shape2D& shape) {
   DrawCircles();
   libraryQueued_ = true;
   const uint32_t* c = shape.colours;
@@ -616,6 +653,137 @@ void LibraryBackend::DrawShape(const Shape2D& shape) {
       break;
     }
   }
+}
+
+LibraryBackend::Texels LibraryBackend::SeenTexels(int32_t texture) {
+  if (const auto known = seenTexels_.find(texture); known != seenTexels_.end())
+    return known->second;
+  PixelRect seen{};
+  IDirect3DTexture8* picture = nullptr;  // the library's, no reference of ours
+  D3DSURFACE_DESC desc{};
+  if (TextureFactory_GetDXTexture(texture, &picture) != 0 && picture != nullptr &&
+      picture->GetLevelDesc(0, &desc) == D3D_OK) {
+    seen = {0, 0, static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)};
+    // Where the alpha of a texel is: its byte and the bits of it.
+    const bool wide = desc.Format == D3DFMT_A8R8G8B8;
+    const bool narrow = desc.Format == D3DFMT_A4R4G4B4 || desc.Format == D3DFMT_A1R5G5B5;
+    const BYTE alphaBits = desc.Format == D3DFMT_A8R8G8B8   ? 0xFF
+                           : desc.Format == D3DFMT_A4R4G4B4 ? 0xF0
+                                                            : 0x80;
+    D3DLOCKED_RECT locked{};
+    if ((wide || narrow) && picture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY) == D3D_OK) {
+      const size_t step = wide ? 4 : 2;
+      PixelRect box{seen.right, seen.bottom, 0, 0};
+      for (int32_t y = 0; y < seen.bottom; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
+        for (int32_t x = 0; x < seen.right; ++x) {
+          if ((row[static_cast<size_t>(x) * step + step - 1] & alphaBits) == 0) continue;
+          box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                 std::max(box.bottom, y + 1)};
+        }
+      }
+      picture->UnlockRect(0);
+      return seenTexels_[texture] = {box.right > box.left ? box : PixelRect{}, seen};
+    }
+  }
+  return seenTexels_[texture] = {seen, seen};
+}
+
+std::optional<std::vector<RECT>> LibraryBackend::ShapeScissor(const Shape2D& shape) {
+  if (shape.kind != Shape2D::Kind::Texture || device_ == nullptr || engine_ == nullptr ||
+      Headless(device_) == nullptr)
+    return std::nullopt;
+  // What the shape may change so far: the target, or the part of it kept to.
+  D3DVIEWPORT8 viewport{};
+  device_->GetViewport(&viewport);
+  std::vector<PixelRect> areas{
+      IntoBackBuffer()               ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
+      : surfaceShown_ != PixelRect{} ? surfaceShown_
+                                     : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
+                                                 static_cast<int32_t>(viewport.Height)}};
+  bool trimmed = false;
+  if (shape.keptToScene && IntoBackBuffer()) {
+    areas[0] = engine_->SceneArea();
+    trimmed = true;
+  }
+  // Clear texels add nothing where the source's share is their alpha and the target keeps its
+  // own whole (or adds to it); "both" factors make plain alpha blending.
+  const auto both = [&](int32_t factor) {
+    return shape.sourceBlend == factor || shape.destinationBlend == factor;
+  };
+  const bool byAlpha =
+      both(D3DBLEND_BOTHSRCALPHA) ||
+      ((shape.sourceBlend == 0 || shape.sourceBlend == D3DBLEND_SRCALPHA) &&
+       (shape.destinationBlend == 0 || shape.destinationBlend == D3DBLEND_INVSRCALPHA ||
+        shape.destinationBlend == D3DBLEND_ONE) &&
+       !both(D3DBLEND_BOTHINVSRCALPHA));
+  const bool within = std::min({shape.u1, shape.u2, shape.v1, shape.v2}) >= 0 &&
+                      std::max({shape.u1, shape.u2, shape.v1, shape.v2}) <= 1;
+  const float wide = shape.x2 - shape.x1, high = shape.y2 - shape.y1;
+  if (byAlpha && within && !surfaces_.contains(shape.deviceTexture) && wide != 0 && high != 0 &&
+      shape.u1 != shape.u2 && shape.v1 != shape.v2) {
+    const auto [seen, whole] = SeenTexels(shape.deviceTexture);
+    const auto columns = static_cast<float>(whole.right), rows = static_cast<float>(whole.bottom);
+    if (seen == PixelRect{} && whole != PixelRect{}) return std::vector<RECT>{};
+    if (seen != whole) {
+      // Texels per pixel, and how far the filter reaches from a texel at that shrinking: a
+      // level's texel and its neighbour, the level at most one past the shrinking's.
+      const float shrink = std::max(std::fabs((shape.u2 - shape.u1) * columns / wide),
+                                    std::fabs((shape.v2 - shape.v1) * rows / high));
+      const float levels = shrink > 1 ? std::ceil(std::log2(shrink)) : 0;
+      const float reach = std::exp2(levels + 1) + 1;
+      // The pixels whose samples read the seen texels along one axis of n texels, the shape's
+      // texture coordinates t1 to t2 at pixels p1 to p2 (it may be turned over); a reach past an
+      // edge of the texture wraps round to the other, as the 2D drawing repeats its textures.
+      const auto spans = [reach](int32_t first, int32_t last, float n, float t1, float t2, float p1,
+                                 float p2) {
+        std::vector<std::pair<float, float>> texels{
+            {static_cast<float>(first) - reach, static_cast<float>(last) + reach}};
+        if (texels[0].first < 0) texels.emplace_back(texels[0].first + n, n);
+        if (texels[0].second > n) texels.emplace_back(0.0f, texels[0].second - n);
+        std::vector<std::pair<int32_t, int32_t>> pixels;
+        for (const auto& [from, to] : texels) {
+          const float a = p1 + (from / n - t1) / (t2 - t1) * (p2 - p1);
+          const float b = p1 + (to / n - t1) / (t2 - t1) * (p2 - p1);
+          pixels.emplace_back(static_cast<int32_t>(std::floor(std::min(a, b))) - 1,
+                              static_cast<int32_t>(std::ceil(std::max(a, b))) + 1);
+        }
+        // Each pixel once: spans that meet are one.
+        std::ranges::sort(pixels);
+        std::vector<std::pair<int32_t, int32_t>> apart;
+        for (const auto& span : pixels) {
+          if (!apart.empty() && span.first <= apart.back().second)
+            apart.back().second = std::max(apart.back().second, span.second);
+          else
+            apart.push_back(span);
+        }
+        return apart;
+      };
+      std::vector<PixelRect> parts;
+      for (const auto& [left, right] :
+           spans(seen.left, seen.right, columns, shape.u1, shape.u2, shape.x1, shape.x2))
+        for (const auto& [top, bottom] :
+             spans(seen.top, seen.bottom, rows, shape.v1, shape.v2, shape.y1, shape.y2))
+          parts.push_back({std::max(areas[0].left, left), std::max(areas[0].top, top),
+                           std::min(areas[0].right, right), std::min(areas[0].bottom, bottom)});
+      areas = std::move(parts);
+      trimmed = true;
+    }
+  }
+  if (!trimmed) return std::nullopt;
+  std::vector<RECT> scissors;
+  int64_t kept = 0;
+  for (const PixelRect& part : areas) {
+    if (part.right <= part.left || part.bottom <= part.top) continue;
+    scissors.push_back({part.left, part.top, part.right, part.bottom});
+    kept += int64_t{part.right - part.left} * (part.bottom - part.top);
+  }
+  // A small saving is not worth the batch of its own.
+  constexpr int64_t kLeastSaving = 16384;  // pixels
+  const int64_t covered =
+      static_cast<int64_t>(std::fabs(wide)) * static_cast<int64_t>(std::fabs(high));
+  if (!scissors.empty() && covered - kept < kLeastSaving) return std::nullopt;
+  return scissors;
 }
 
 void LibraryBackend::QueueCircle(const Shape2D& shape) {
@@ -731,6 +899,16 @@ void LibraryBackend::BeginTarget(const DrawTarget& target, bool clear, uint32_t 
   const Texture* texture =
       engine_ != nullptr ? engine_->Textures().Get(target.surface->GetTexture()) : nullptr;
   const int32_t id = texture != nullptr ? texture->device : 0;
+  // What shows of the picture, in the texels the device keeps it in.
+  surfaceShown_ = {};
+  IDirect3DTexture8* picture = nullptr;  // the library's, no reference of ours
+  D3DSURFACE_DESC desc{};
+  if (engine_ != nullptr && engine_->SurfaceShownOver(target.surface->GetTexture()) &&
+      TextureFactory_GetDXTexture(id, &picture) != 0 && picture != nullptr &&
+      picture->GetLevelDesc(0, &desc) == D3D_OK)
+    surfaceShown_ =
+        engine_->ShownPixels(target.surface->GetTexture(), static_cast<int32_t>(desc.Width),
+                             static_cast<int32_t>(desc.Height));
   if (std::ranges::any_of(targets_, [](int32_t open) { return open != 0; }))
     throw EngineError("StartRender: a render surface is drawn inside another");
   if (clear) {
@@ -773,8 +951,7 @@ void LibraryBackend::Resume() {
 
 void LibraryBackend::EndTarget() {
   // A drawing that stopped short of the last one is drawn.
-  if (heldBack_ && recording_->shapes.size() != shown_.at(targets_.back()).shapes.size())
-    Resume();
+  if (heldBack_ && recording_->shapes.size() != shown_.at(targets_.back()).shapes.size()) Resume();
   DrawShadows();
   EndBatch();
   if (targets_.empty()) return;
@@ -820,7 +997,9 @@ void LibraryBackend::Pass(const char* backBuffer) {
   if (control == nullptr) return;
   const int32_t target = targets_.empty() ? 0 : targets_.back();
   RECT scissor{};
-  if (IntoBackBuffer() && std::strcmp(backBuffer, kScenePass) == 0)
+  if (!IntoBackBuffer())
+    scissor = {surfaceShown_.left, surfaceShown_.top, surfaceShown_.right, surfaceShown_.bottom};
+  else if (std::strcmp(backBuffer, kScenePass) == 0)
     scissor = ScissorOf(engine_->SceneArea());
   control->SetScissor(scissor);
   if (statistics_)
@@ -1395,14 +1574,24 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     // crosses them, as the scene is to the one rectangle around all the covers leave: a chunk
     // beside a cover, or reaching the strip under it, is not drawn under it. None: the scene's
     // scissor.
+    // Into a surface seen only in part, a chunk whose picture stays outside that part is not
+    // drawn.
     std::vector<PixelRect> areas;
-    if (control != nullptr) {
+    const bool partSeen = !IntoBackBuffer() && surfaceShown_ != PixelRect{};
+    if (control != nullptr || partSeen) {
       std::array<d3dx::D3DXVECTOR3, 2> reach = ground.bounds[k];
       reach[0].y -= ground.skirts[k];
-      PixelRect pixels{0, 0, engine_->Width(), engine_->Height()};
+      PixelRect pixels = control != nullptr ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
+                                            : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
+                                                        static_cast<int32_t>(viewport.Height)};
       ScreenBox(reach, toClip, viewport, &pixels);
-      areas = engine_->SceneAreas(pixels);
-      if (areas.empty()) continue;
+      if (partSeen && (pixels.right <= surfaceShown_.left || pixels.left >= surfaceShown_.right ||
+                       pixels.bottom <= surfaceShown_.top || pixels.top >= surfaceShown_.bottom))
+        continue;
+      if (control != nullptr) {
+        areas = engine_->SceneAreas(pixels);
+        if (areas.empty()) continue;
+      }
     }
     const size_t row = k / across, column = k % across;
     const std::array<bool, kSides> beside = {row > 0, row + 1 < down, column > 0,

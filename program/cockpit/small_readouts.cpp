@@ -7,6 +7,7 @@
 #include "program/cockpit/draw_2d.h"
 #include "program/flight/flight_state.h"
 #include "program/scene/scene_state.h"
+#include "program/scene/view_surfaces.h"
 
 namespace {
 
@@ -39,13 +40,9 @@ void Sprite(const PanelItem& item, int32_t texture, uint32_t tint) {
 
 void DrawSurfaceOverScreen() {
   Engine->Clear(SceneBackground);
-  const float w = static_cast<float>(ScreenWidth);
-  const float h = static_cast<float>(ScreenHeight);
-  // The surface is twice as wide as high: a wide screen shows it whole across its height.
-  const float left = w > h ? w / 2 - h : 0;
-  const float right = w > h ? w / 2 + h : w;
+  const ScreenPlace place = ViewSurfaceOnScreen();
   Screen2DDraw->Begin();
-  DrawQuad(ViewSurface->GetTexture(), left, 0, right, h);
+  DrawQuad(ViewSurface->GetTexture(), place.left, place.top, place.right, place.bottom);
   Screen2DDraw->End();
 }
 

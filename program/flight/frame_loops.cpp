@@ -805,9 +805,12 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   PlaceEarth();
   Engine->Clear(0);
   if (AscentFadedOut()) return false;
-  Atmosphere->RenderSky();
-  DrawStars();
-  if (EarthMesh) EarthMesh->Render();
+  // The view surface's picture goes over a frame cleared afresh, which would wipe them.
+  if (RenderDetail <= 0) {
+    Atmosphere->RenderSky();
+    DrawStars();
+    if (EarthMesh) EarthMesh->Render();
+  }
   if (RenderDetail > 0) {
     DrawSceneSurface();
     if (RenderNearTiles && ShowGroundMarkers) PlaceGroundMarkers();

@@ -37,14 +37,28 @@ void DrawWhole(int32_t texture) {
                             SameAsFirst, SameAsFirst, 0, 0, 1.0f, 1.0f);
 }
 
+// The frame draws the picture over the screen and nowhere else: the engine draws only what of it
+// shows there.
+void StartViewSurface() {
+  const ScreenPlace place = ViewSurfaceOnScreen();
+  ViewSurface->ShowOver(place.left, place.top, place.right, place.bottom);
+  ViewSurface->StartRender(true);
+}
+
 }  // namespace
+
+ScreenPlace ViewSurfaceOnScreen() {
+  const float w = static_cast<float>(ScreenWidth);
+  const float h = static_cast<float>(ScreenHeight);
+  return w > h ? ScreenPlace{w / 2 - h, 0, w / 2 + h, h} : ScreenPlace{0, 0, w, h};
+}
 
 void RenderViewSurface() {
   const float nearPlane = std::max(AltitudeAboveGround * NearPlaneShare, NearestPlane);
   const float farPlane = std::max(nearPlane * PlaneRatio, NearestFarPlane);
   ViewSurface->SetFrustum(FieldOfView, farPlane, nearPlane);
   TakeViewCamera(*ViewSurface);
-  ViewSurface->StartRender(true);
+  StartViewSurface();
   // The sky of the view surface is the atmosphere's.
   Atmosphere->RenderSky();
   const bool race = MissionType == LMRaceMission;
@@ -73,7 +87,7 @@ void RenderViewSurface() {
 void RenderViewSurfaceFixed() {
   TakeViewCamera(*ViewSurface);
   ViewSurface->SetFrustum(FieldOfView, OrbitalFarPlane, OrbitalNearPlane);
-  ViewSurface->StartRender(true);
+  StartViewSurface();
   OrbitalMoonMesh->Render();
   CommandModuleMesh->Render();
   ViewSurface->EndRender();

@@ -2,6 +2,13 @@
 // the historic landing spot.
 #pragma once
 
+// Where the frame loops draw ViewSurface's picture over the screen [pixels]: twice as wide as high,
+// a wide screen shows it across its whole height, centred; a narrower one squeezes it into its
+// width.
+struct ScreenPlace {
+  float left, top, right, bottom;
+};
+ScreenPlace ViewSurfaceOnScreen();
 // The scene as the view camera sees it, into ViewSurface (surface missions).
 void RenderViewSurface();
 // The Moon and the command module into ViewSurface with fixed planes (the Orbital mission).

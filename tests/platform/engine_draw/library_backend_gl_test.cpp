@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/d3d/gl.h"
 #include "platform/d3d/headless.h"
@@ -53,6 +55,35 @@ class LibraryBackendGl : public DrawTest {
     const std::vector<uint8_t> bmp = d3dx::EncodeBmp(image, false);
     folder.WriteFile(file, std::string(bmp.begin(), bmp.end()));
     return textures.LoadTexture(win::AppPath() + "\\" + file, file);
+  }
+  // A 64 x 64 PNG picture, loaded by the engine under the file's name: white in its bottom 16 rows,
+  // black of that alpha above them.
+  int32_t WhiteFoot(engine::EngineTextureFactory& textures, const std::string& file,
+                    uint8_t alphaAbove) {
+    constexpr int kSide = 64, kFoot = 48;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < kSide; ++y)
+      for (int x = 0; x < kSide; ++x) {
+        const uint8_t grey = y >= kFoot ? 0xFF : 0;
+        rgba.insert(rgba.end(), {grey, grey, grey, y >= kFoot ? uint8_t{0xFF} : alphaAbove});
+      }
+    std::string png;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+          static_cast<std::string*>(context)->append(static_cast<const char*>(data),
+                                                     static_cast<size_t>(size));
+        },
+        &png, kSide, kSide, 4, rgba.data(), kSide * 4);
+    folder.WriteFile(file, png);
+    // A colour key that keys nothing keeps the picture's alpha, as the scene loads its pictures.
+    constexpr uint32_t kKeyingNothing = 0xFFFAFFAC;
+    return textures.LoadTexture(win::AppPath() + "\\" + file, file, -1, -1, kKeyingNothing);
+  }
+  // What the frame's pass of that name cost, once the frame is presented.
+  engine::PassCost PassOf(const std::string& name) {
+    for (const engine::PassCost& pass : engine->Backend().FrameStatistics())
+      if (pass.name == name) return pass;
+    return {};
   }
   // The ridge landscape seen from before it and above, lit from the upper left.
   void ShowRidge(engine::EngineLandscape& land, engine::EngineScene& scene) {
@@ -422,6 +453,108 @@ TEST_F(LibraryBackendGl, LandscapeChunksBesideACoverAreNotDrawnUnderIt) {
   EXPECT_GT(wholeUnder, 0) << "ground where the column is";
   EXPECT_EQ(drawnUnder, 0) << "the chunks kept out from under the column, the near one also "
                               "beside the strip under it";
+}
+
+// A surface whose picture is laid over more than the window, its foot under a cover drawn over
+// it: the frame shows what it showed when the whole surface was drawn, and the surface shades
+// only what of it shows.
+TEST_F(LibraryBackendGl, ASurfaceShownOverTheWindowIsDrawnOnlyWhereItShows) {
+  engine::EngineLandscape land(*engine);
+  engine::EngineScene scene(*engine);
+  ShowRidge(land, scene);
+  engine::EngineRenderSurface surface(*engine, 2 * kHeight, kHeight);
+  surface.SetCamera(32, 30, -20, 32, 0, 32);
+  const std::string pass =
+      "surface " + std::to_string(engine->Textures().Get(surface.GetTexture())->device);
+  // Twice as wide as high across the window's height: a band off each side.
+  constexpr float kLeft = kWidth / 2.0f - kHeight, kRight = kWidth / 2.0f + kHeight;
+  engine::EngineScreen2DDraw draw(*engine);
+  const auto frame = [&](bool shown, const std::string& name) {
+    engine->CoverView(0, kBarTop, kWidth, kHeight);
+    if (shown) surface.ShowOver(kLeft, 0, kRight, kHeight);
+    engine->Backend().SetFrameStatistics(true);
+    surface.StartRender(true, 0xFF000000u);
+    land.Render();
+    surface.EndRender();
+    engine->Clear(0xFF000000u);
+    draw.Begin();
+    draw.DrawTexture(surface.GetTexture(), kLeft, 0, kRight, kHeight, kWhite, kWhite, kWhite,
+                     kWhite, 0, 0, 1, 1);
+    draw.DrawFilledBox(0, kBarTop, kWidth, kHeight, kBlue, kBlue, kBlue, kBlue);
+    draw.End();
+    std::vector<uint32_t> pixels = Read(name);
+    engine->RenderToScreen();
+    const uint64_t fragments = PassOf(pass).fragments;
+    engine->Backend().SetFrameStatistics(false);
+    return std::pair{pixels, fragments};
+  };
+  const auto [whole, wholeCost] = frame(false, "engine_draw_surface_whole");
+  const auto [shown, shownCost] = frame(true, "engine_draw_surface_shown");
+  EXPECT_GT(std::ranges::count_if(whole, [](uint32_t p) { return p != 0xFF000000u && p != kBlue; }),
+            0)
+      << "ground in the picture";
+  int32_t differing = 0;
+  for (size_t k = 0; k < whole.size(); ++k) differing += whole[k] != shown[k];
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(shownCost, 0u);
+  // The window shows 640 of the picture's 960 columns, above the bar; the ground lies lower down.
+  EXPECT_LT(static_cast<double>(shownCost), 0.85 * static_cast<double>(wholeCost));
+}
+
+// A large picture whose texels are clear but for a white foot: drawn only where its filter reads
+// the foot, wrapping round to the picture's top edge, it lays the same pixels as a picture whose
+// clear texels are all but clear, which is drawn whole.
+TEST_F(LibraryBackendGl, APicturesClearTexelsAreLeftUndrawn) {
+  engine::EngineTextureFactory textures(*engine);
+  textures.SetTextureMode(1);  // 32 bits, which keep one level of alpha
+  const int32_t clear = WhiteFoot(textures, "clear.png", 0);
+  const int32_t faint = WhiteFoot(textures, "faint.png", 1);
+  engine::EngineScreen2DDraw draw(*engine);
+  draw.SetTextureFilter(1);
+  const auto frame = [&](int32_t texture, const std::string& name) {
+    engine->Backend().SetFrameStatistics(true);
+    engine->Clear(0xFF808080u);
+    draw.Begin();
+    draw.DrawTexture(texture, 0, 0, kWidth, kHeight, kWhite, kWhite, kWhite, kWhite, 0, 0, 1, 1);
+    draw.End();
+    std::vector<uint32_t> pixels = Read(name);
+    engine->RenderToScreen();
+    const uint64_t fragments = PassOf("2D").fragments;
+    engine->Backend().SetFrameStatistics(false);
+    return std::pair{pixels, fragments};
+  };
+  const auto [kept, keptCost] = frame(clear, "engine_draw_clear_texels");
+  const auto [whole, wholeCost] = frame(faint, "engine_draw_faint_texels");
+  int32_t differing = 0;
+  for (size_t k = 0; k < kept.size(); ++k)
+    for (const int shift : {0, 8, 16})
+      differing += std::abs(static_cast<int32_t>(kept[k] >> shift & 0xFF) -
+                            static_cast<int32_t>(whole[k] >> shift & 0xFF)) > 1;
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(At(kept, kWidth / 2, kHeight * 7 / 8), kWhite) << "the foot";
+  EXPECT_NE(At(kept, kWidth / 2, 0), 0xFF808080u) << "the foot wrapping round to the top";
+  EXPECT_EQ(At(kept, kWidth / 2, kHeight / 2), 0xFF808080u) << "clear";
+  EXPECT_GT(keptCost, 0u);
+  EXPECT_LT(static_cast<double>(keptCost), 0.5 * static_cast<double>(wholeCost));
+}
+
+// A 2D picture after a landscape with a detail texture shows its own texels, untouched by the
+// detail texture the landscape drew its second stage with.
+TEST_F(LibraryBackendGl, TwoDAfterADetailedLandscapeShowsItsOwnTexels) {
+  engine::EngineLandscape land(*engine);
+  engine::EngineScene scene(*engine);
+  ShowRidge(land, scene);
+  engine::EngineTextureFactory textures(*engine);
+  land.SetDetailTexture(Plain(textures, "detail.bmp", 0xFF404040u));
+  const int32_t white = Plain(textures, "white.bmp", kWhite);
+  engine->Clear(0xFF000000u);
+  land.Render();
+  engine::EngineScreen2DDraw draw(*engine);
+  draw.Begin();
+  draw.DrawTexture(white, 10, 10, 60, 60, kWhite, kWhite, kWhite, kWhite, 0, 0, 1, 1);
+  draw.End();
+  EXPECT_EQ(At(Read("engine_draw_after_detail"), 30, 30), kWhite);
+  engine->RenderToScreen();
 }
 
 // The sky box behind a lit scene, and a box on the ground whose shadow volume darkens the ground

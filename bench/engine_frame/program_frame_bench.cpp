@@ -1,0 +1,210 @@
+// The program's own frames through the real backend, so that what the bench counts is what a user
+// flies: the program started from its entry on a copy of the default program folder, on a
+// 1280 x 1024 desktop (its window opens at the size it takes there under Xvfb), its engine drawing
+// through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an
+// Apollo 11 flight chosen in the launcher and flown through the real loop on the virtual clock.
+// At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
+// after the menu's Start, or below 150 ft in the short flight) it counts one frame's passes
+// (a line before the table gives them), records one frame's draws for the plain OpenGL peer
+// (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
+// alternating with the peer's drawing of the recorded frame. The window's present is not among
+// the passes: a surfaceless device has no window to show the frame in.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <GL/gl.h>
+#include "bench/alternating_blocks.h"
+#include "bench/engine_frame/plain_gl_frame.h"
+#include "bench/program_start.h"
+#include "bench/stable_allocator.h"
+#include "library/core/vortanautil.h"
+#include "platform/d3d/headless.h"
+#include "platform/engine_draw/library_backend.h"
+#include "program/flight/flight_state.h"
+#include "program/missions/launcher_forms.h"
+
+namespace {
+
+// As the Xvfb screen the program flies on.
+constexpr forms::ScreenInfo kDesktop{1280, 1024, 32, 60};
+constexpr int kSettleFrames = 30;  // frames into the moment before anything is counted
+constexpr int kTimedFrames = 60;
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// One measurement's course through the loop, a step a frame.
+class FrameTimer {
+ public:
+  FrameTimer(benchmark::State& state, std::string label)
+      : state_(state), label_(std::move(label)) {}
+
+  // Called between two frames of the moment measured; false once the timing is over.
+  bool Between() {
+    if (++settled_ < kSettleFrames) return true;
+    if (settled_ == kSettleFrames) {
+      Engine->Backend().SetFrameStatistics(true);  // the next frame is counted
+      return true;
+    }
+    if (!peer_ && passes_.empty()) {
+      passes_ = Engine->Backend().FrameStatistics();
+      Engine->Backend().SetFrameStatistics(false);
+      Internal_GetDevice(&device_);
+      d3d::Headless(device_)->SetRecording(true);
+      return true;
+    }
+    if (!peer_) {
+      d3d::HeadlessControl* recorder = d3d::Headless(device_);
+      recorder->SetRecording(false);
+      peer_ = std::make_unique<bench::PlainGlFrame>(recorder->Draws());
+      recorder->ClearDraws();
+      if (!peer_->Ready()) {
+        state_.SkipWithError("no plain OpenGL context");
+        return false;
+      }
+      bench::SecondsFor([this] { peer_->Frame(); }, bench::kWarmUpSteps);
+      Report();
+      return Timed();
+    }
+    return Timed();
+  }
+
+ private:
+  // Each frame ends when its pixels are drawn; a block of the peer's frames follows every
+  // kStepsPerBlock of ours, outside their timing.
+  bool Timed() {
+    glFinish();  // the device's context is current after its present
+    if (started_) {
+      ourSeconds_ += Seconds(Clock::now() - stamp_);
+      state_.SetIterationTime(Seconds(Clock::now() - stamp_));
+      if (++inBlock_ == bench::kStepsPerBlock) {
+        inBlock_ = 0;
+        peerSeconds_ += bench::SecondsFor([this] { peer_->Frame(); }, bench::kStepsPerBlock);
+      }
+    }
+    started_ = true;
+    if (!state_.KeepRunning()) {
+      const auto frames = static_cast<double>(state_.iterations());
+      state_.counters["plain_ratio"] = ourSeconds_ / peerSeconds_;
+      state_.counters["plain_gl_ms"] = peerSeconds_ * 1000 / frames;
+      state_.counters["frames_per_second"] =
+          benchmark::Counter(frames, benchmark::Counter::kIsRate);
+      return false;
+    }
+    stamp_ = Clock::now();
+    return true;
+  }
+
+  void Report() {
+    double fragments = 0, draws = 0;
+    for (const engine::PassCost& pass : passes_) {
+      fragments += static_cast<double>(pass.fragments);
+      draws += static_cast<double>(pass.draws);
+    }
+    state_.counters["fragments"] = fragments;
+    state_.counters["draws"] = draws;
+    std::printf("%s, %d x %d (mode %d x %d): %s\n", label_.c_str(), Engine->Width(),
+                Engine->Height(), DisplayModeWidth, DisplayModeHeight,
+                engine::Engine::FrameStatisticsLine(passes_).c_str());
+  }
+
+  benchmark::State& state_;
+  std::string label_;
+  int settled_ = 0;
+  std::vector<engine::PassCost> passes_;
+  d3d::IDirect3DDevice8* device_ = nullptr;
+  std::unique_ptr<bench::PlainGlFrame> peer_;
+  bool started_ = false;
+  Clock::time_point stamp_;
+  int inBlock_ = 0;
+  double ourSeconds_ = 0, peerSeconds_ = 0;
+};
+
+// In the fly-by; in powered flight once the menu's Start is pressed; or near the ground, flown
+// down to it at kQuickDescent under the automatic throttle (dust, rocks and the near tiles show).
+enum class Moment { FlyBy, PoweredFlight, NearTheGround };
+constexpr int32_t kNearTheGround = 150;  // ft
+constexpr float kQuickDescent = 30;      // ft/s
+
+// Flies the Apollo 11 flight from the launcher and times frames at the moment; the program then
+// goes back to its launcher and ends.
+void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
+  bench::StableAllocator();
+  EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
+  // The launcher offers the one mode of the desktop, as it offers the one of the Xvfb screen.
+  d3d::SetDirect3DCreator([] {
+    d3d::HeadlessConfig config;
+    config.desktop = {static_cast<d3d::UINT>(kDesktop.widthPixels),
+                      static_cast<d3d::UINT>(kDesktop.heightPixels),
+                      static_cast<d3d::UINT>(kDesktop.refreshHz), d3d::D3DFMT_X8R8G8B8};
+    config.adapters[0].modes = {config.desktop};
+    return d3d::CreateHeadlessDirect3D(config);
+  });
+  TempFolder copy;
+  forms::VirtualClock clock;
+  bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock, kDesktop);
+  DriverDialogForm& launcher = *DriverDialog;
+  for (auto [list, text] : {std::pair{&launcher.Combo1, "Apollo 11"}, {&launcher.Combo2, flight}})
+    for (int16_t i = 0; i < list->ListCount(); ++i)
+      if (list->List(i) == std::string(text)) list->UserChoose(i);
+  forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
+  FrameTimer timer(state,
+                   std::string(flight) + (moment == Moment::FlyBy ? ", fly-by"
+                                          : moment == Moment::NearTheGround
+                                              ? ", below " + std::to_string(kNearTheGround) + " ft"
+                                              : ""));
+  bool leaving = false;
+  bench::RunWatched(clock, [&] {
+    if (leaving) {
+      if (!DriverDialog->Visible()) return true;
+      launcher.Command_Quit.UserClick();
+      return false;
+    }
+    if (!RunFlag) return true;
+    const bool flying = ControlsActive && !IntroFlyby;
+    const bool there = moment == Moment::FlyBy           ? IntroFlyby
+                       : moment == Moment::NearTheGround ? flying && AltitudeFeet < kNearTheGround
+                                                         : flying;
+    if (!there) {
+      if (moment != Moment::FlyBy) flight_program::StartFromTheMenu();
+      if (flying) CommandedVerticalRate = -kQuickDescent;
+      return true;
+    }
+    if (!timer.Between()) {
+      leaving = true;
+      bench::LeaveFlight();
+    }
+    return true;
+  });
+  EngineBackendMaker = nullptr;
+  d3d::SetDirect3DCreator(nullptr);
+}
+
+void BM_ProgramFlyBy(benchmark::State& state) { FlyAndTime(state, "Approach P64", Moment::FlyBy); }
+void BM_ProgramApproachP64(benchmark::State& state) {
+  FlyAndTime(state, "Approach P64", Moment::PoweredFlight);
+}
+void BM_ProgramNearTheGround(benchmark::State& state) {
+  FlyAndTime(state, "Short Flight P66", Moment::NearTheGround);
+}
+BENCHMARK(BM_ProgramFlyBy)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedFrames);
+BENCHMARK(BM_ProgramApproachP64)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedFrames);
+BENCHMARK(BM_ProgramNearTheGround)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedFrames);
+
+}  // namespace
