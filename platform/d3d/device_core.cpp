@@ -629,13 +629,18 @@ HRESULT Device::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOL
     if (clearDepth || clearStencil) {
       const UINT width = depth->Layout().width;
       if (const auto area = ClipToViewport(rect, state_.viewport, width, depth->Layout().height)) {
+        // In each plane cleared, the area's first row, then copies of it.
         const auto columns = static_cast<size_t>(area->x2 - area->x1);
-        for (LONG y = area->y1; y < area->y2; ++y) {
-          const size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(area->x1);
-          if (clearDepth) std::fill_n(depth->Depth().data() + at, columns, z);
-          if (clearStencil)
-            std::fill_n(depth->Stencil().data() + at, columns, static_cast<BYTE>(stencil));
-        }
+        const auto fill = [&](auto* plane, auto value) {
+          const auto at = [&](LONG y) {
+            return plane + static_cast<size_t>(y) * width + static_cast<size_t>(area->x1);
+          };
+          std::fill_n(at(area->y1), columns, value);
+          for (LONG y = area->y1 + 1; y < area->y2; ++y)
+            std::memcpy(at(y), at(area->y1), columns * sizeof value);
+        };
+        if (clearDepth) fill(depth->Depth().data(), z);
+        if (clearStencil) fill(depth->Stencil().data(), static_cast<BYTE>(stencil));
       }
     }
   }

@@ -179,8 +179,9 @@ void Surface::ReadRow(UINT y, D3DCOLOR* colours) const {
   const BYTE* row = ClearedBits() + ByteOffset(0, y);
   if (layout_.format == D3DFMT_A8R8G8B8 || layout_.format == D3DFMT_X8R8G8B8) {
     // The back buffers' formats hold the colour as it is, X8's alpha opaque.
-    const D3DCOLOR alpha = layout_.format == D3DFMT_X8R8G8B8 ? kOpaqueBlack : 0;
-    for (UINT x = 0; x < layout_.width; ++x, row += bytes) colours[x] = LoadPixel(row, 4) | alpha;
+    std::memcpy(colours, row, static_cast<size_t>(layout_.width) * sizeof *colours);
+    if (layout_.format == D3DFMT_X8R8G8B8)
+      for (UINT x = 0; x < layout_.width; ++x) colours[x] |= kOpaqueBlack;
     return;
   }
   for (UINT x = 0; x < layout_.width; ++x, row += bytes)
