@@ -177,8 +177,8 @@ class DrawnSession : public Journey {
     ASSERT_NE(d3d::Headless(device), nullptr);
     d3d::Headless(device)->SetRecording(false);
   }
-  // From the launcher past the fly-by to a few seconds of flight, and back to the launcher, where
-  // what the session holds is taken.
+  // From the launcher past the fly-by to a second of flight, and back to the launcher, where what
+  // the session holds is taken.
   void FlyAndKeepHoldings(const char* mission, const char* flight,
                           std::vector<journey::Holdings>& held) {
     Choose(mission, flight);
@@ -188,7 +188,7 @@ class DrawnSession : public Journey {
     Press(engine::scan::kSpace);  // Exit Intro Screen
     WatchTheFlyby();
     Start();
-    Fly(3s);
+    Fly(1s);
     LeaveFlight();
     Do("the holdings", [&held] { held.push_back(journey::HoldingsNow()); });
   }
@@ -199,6 +199,8 @@ class DrawnSession : public Journey {
 // when a later flight needs it no more. The same flight leaves the same holdings behind.
 TEST_F(DrawnSession, AFlightLeavesWhatItLeftTheFirstTime) {
   std::vector<journey::Holdings> held;
+  // The least texture quality: the landscapes' pictures load in a sixteenth of the time.
+  Do("texture quality low", [] { DriverDialog->HScroll1.UserScroll(0, false); });
   FlyAndKeepHoldings("Orbital", "Docked Start", held);
   FlyAndKeepHoldings("Apollo 11", "Approach P64", held);
   FlyAndKeepHoldings("Apollo 12", "Approach P64", held);
