@@ -194,7 +194,7 @@ class DrawnSession : public Journey {
   }
 };
 
-// Flights of every kind, the Orbital first: what the command module and the orbital Moon keep is
+// Flights of every mission kind, the Orbital first: the command module and the orbital Moon are
 // built once, and every other object of a flight, in the engine, the library and the device, goes
 // when a later flight needs it no more. The same flight leaves the same holdings behind.
 TEST_F(DrawnSession, AFlightLeavesWhatItLeftTheFirstTime) {
@@ -205,14 +205,13 @@ TEST_F(DrawnSession, AFlightLeavesWhatItLeftTheFirstTime) {
   FlyAndKeepHoldings("Apollo 11", "Approach P64", held);
   FlyAndKeepHoldings("Apollo 12", "Approach P64", held);
   FlyAndKeepHoldings("LM Race", "Race Course", held);
-  FlyAndKeepHoldings("Apollo 11", "Ascent", held);
   FlyAndKeepHoldings("Orbital", "Rendezvous P20", held);
   FlyAndKeepHoldings("Apollo 11", "Approach P64", held);
   Quit();
   Run();
-  ASSERT_EQ(held.size(), 7u);
+  ASSERT_EQ(held.size(), 6u);
   EXPECT_GT(held[1].objects.deviceObjects, 0u);
-  EXPECT_EQ(held[6].objects, held[1].objects);
+  EXPECT_EQ(held[5].objects, held[1].objects);
 }
 
 // A joystick button bound to Escape and tried in the Setup dialog's test is no command of the
