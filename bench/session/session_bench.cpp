@@ -1,31 +1,25 @@
-// A session of 20 flights of different missions in one process, headless, from the launcher: each
-// flight flown a few seconds into its fly-by and left for the launcher, then the next. After each
-// flight it prints what the engine holds (textures, materials, fonts, lights, meshes) and the
-// process's resident memory; a session that does not grow shows the same figures after flight 20
-// as after flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
+// A session of 20 flights of different missions in one process, from the launcher, drawn through
+// the library on the OpenGL device (surfaceless, on Mesa's software rasteriser): each flight flown
+// a few seconds into its fly-by and left for the launcher, then the next. After each flight it
+// prints what the session holds (session_holdings.h): the engine's objects, the sounds loaded,
+// the library's tables, the device's live objects and their memory, the heap in use and the
+// resident memory. A session that does not grow shows the same figures after flight 20 as after
+// flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
+//
+// The Orbital mission flies first: its command module and orbital Moon stay built once made (a
+// later Orbital flight only gives them their pictures again), so from flight 2 on every flight
+// leaves the same kept scene behind. Between the heap in use and the resident memory lies what the
+// C library keeps of freed memory after the largest flights.
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
-#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/program_start.h"
-#include "platform/forms/script.h"
-#include "program/flight/flight_loop_state.h"
-#include "program/flight/main_display.h"
-#include "program/missions/launcher_forms.h"
-#include "program/scene/engine_objects.h"
-#include "program/scene/scene_state.h"
-#include "program/startup/program_entry.h"
-#include "tests/program/flight/flight_program.h"
-#include "tests/program/flight/stand_in_folder.h"
+#include "platform/engine_draw/library_backend.h"
+#include "tests/journeys/session_holdings.h"
 
 namespace {
 
@@ -33,42 +27,47 @@ constexpr int kFlights = 20;
 // Turns of the event loop a flight runs once started (a few seconds of its fly-by): the scene,
 // cockpit and sounds of a flight are all made by then.
 constexpr int kFlightSteps = 300;
+constexpr double kBytesPerMb = 1024.0 * 1024.0;
 
-struct Holdings {
-  size_t textures = 0, materials = 0, fonts = 0, lights = 0, meshes = 0;
-  double residentMb = 0;
-};
-
-Holdings Measure() {
-  Holdings held;
-  held.textures = Engine->Textures().Size();
-  held.materials = Engine->Materials().Size();
-  held.fonts = Engine->Fonts().Size();
-  held.lights = Engine->Lights().size();
-  held.meshes = Scene->MeshCount();
-  long pages = 0, resident = 0;
-  std::ifstream("/proc/self/statm") >> pages >> resident;
-  held.residentMb = static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) /
-                    (1024.0 * 1024.0);
-  return held;
+void Print(const std::vector<journey::Holdings>& after) {
+  std::printf(
+      "              engine                                  sounds  library              "
+      "device             process\n"
+      "after flight  textures  materials  fonts  lights  meshes          textures  materials  "
+      "lights  objects  MB     heap MB  resident MB\n");
+  for (size_t k = 0; k < after.size(); ++k) {
+    const journey::Holdings::Objects& held = after[k].objects;
+    std::printf(
+        "%12zu  %8zu  %9zu  %5zu  %6zu  %6zu  %6zu  %8zu  %9zu  %6zu  %7zu  %6.1f  %7.1f  %11.1f\n",
+        k + 1, held.textures, held.materials, held.fonts, held.lights, held.meshes, held.sounds,
+        held.libraryTextures, held.libraryMaterials, held.libraryLights, held.deviceObjects,
+        static_cast<double>(held.deviceBytes) / kBytesPerMb,
+        static_cast<double>(after[k].heapBytes) / kBytesPerMb,
+        static_cast<double>(after[k].residentBytes) / kBytesPerMb);
+  }
 }
 
 void BM_TwentyFlights(benchmark::State& state) {
   for (auto _ : state) {
     TempFolder copy;
     forms::VirtualClock clock;
+    EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
     bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock);
     DriverDialogForm& launcher = *DriverDialog;
-    std::vector<Holdings> after;
+    int16_t orbital = 0;
+    while (orbital < launcher.Combo1.ListCount() && launcher.Combo1.List(orbital) != "Orbital")
+      ++orbital;
+    std::vector<journey::Holdings> after;
     int flown = 0;
     bool flying = false;
     int steps = 0;
-    // Flight k: the k-th mission of the list, and its (k / missions)-th flight; the last two
-    // flights are the first two again, so that after flight 20 the figures of flight 2 return.
+    // Flight k: the k-th mission of the list from the Orbital one on, and its (k / missions)-th
+    // flight; the last two flights are the first two again, so that after flight 20 the figures
+    // of flight 2 return.
     const auto choose = [&](int flight) {
       const int k = flight % (kFlights - 2);
       const int16_t missions = launcher.Combo1.ListCount();
-      launcher.Combo1.UserChoose(static_cast<int16_t>(k % missions));
+      launcher.Combo1.UserChoose(static_cast<int16_t>((k + orbital) % missions));
       const int16_t flights = launcher.Combo2.ListCount();
       launcher.Combo2.UserChoose(static_cast<int16_t>(k / missions % flights));
       std::printf("flight %2d: %s, %s\n", flight + 1,
@@ -78,7 +77,8 @@ void BM_TwentyFlights(benchmark::State& state) {
     };
     bench::RunWatched(clock, [&] {
       if (!flying && DriverDialog->Visible()) {
-        if (flown > 0 && static_cast<int>(after.size()) < flown) after.push_back(Measure());
+        if (flown > 0 && static_cast<int>(after.size()) < flown)
+          after.push_back(journey::HoldingsNow());
         if (flown == kFlights) {
           launcher.Command_Quit.UserClick();
           return false;
@@ -96,17 +96,14 @@ void BM_TwentyFlights(benchmark::State& state) {
       }
       return true;
     });
-    std::printf("after flight  textures  materials  fonts  lights  meshes  resident MB\n");
-    for (size_t k = 0; k < after.size(); ++k)
-      std::printf("%12zu  %8zu  %9zu  %5zu  %6zu  %6zu  %11.1f\n", k + 1, after[k].textures,
-                  after[k].materials, after[k].fonts, after[k].lights, after[k].meshes,
-                  after[k].residentMb);
+    EngineBackendMaker = nullptr;
+    Print(after);
     if (after.size() < 2) {
       state.SkipWithError("fewer than two flights were flown");
       continue;
     }
-    const Holdings& second = after[1];
-    const Holdings& last = after.back();
+    const journey::Holdings::Objects& second = after[1].objects;
+    const journey::Holdings::Objects& last = after.back().objects;
     const auto grown = [](size_t a, size_t b) {
       return static_cast<double>(a) - static_cast<double>(b);
     };
@@ -115,7 +112,16 @@ void BM_TwentyFlights(benchmark::State& state) {
     state.counters["fonts_grown"] = grown(last.fonts, second.fonts);
     state.counters["lights_grown"] = grown(last.lights, second.lights);
     state.counters["meshes_grown"] = grown(last.meshes, second.meshes);
-    state.counters["resident_mb_grown"] = last.residentMb - second.residentMb;
+    state.counters["sounds_grown"] = grown(last.sounds, second.sounds);
+    state.counters["library_textures_grown"] = grown(last.libraryTextures, second.libraryTextures);
+    state.counters["library_materials_grown"] =
+        grown(last.libraryMaterials, second.libraryMaterials);
+    state.counters["device_objects_grown"] = grown(last.deviceObjects, second.deviceObjects);
+    state.counters["device_mb_grown"] = grown(last.deviceBytes, second.deviceBytes) / kBytesPerMb;
+    state.counters["heap_mb_grown"] =
+        grown(after.back().heapBytes, after[1].heapBytes) / kBytesPerMb;
+    state.counters["resident_mb_grown"] =
+        grown(after.back().residentBytes, after[1].residentBytes) / kBytesPerMb;
   }
 }
 BENCHMARK(BM_TwentyFlights)->Iterations(1)->Unit(benchmark::kSecond);

@@ -253,11 +253,11 @@ HRESULT Device::ShowInWindow(HWND window, Surface& backBuffer) {
     return D3D_OK;
   }
   PresentedImage image{layout.width, layout.height, {}};
-  image.pixels.reserve(static_cast<size_t>(layout.width) * layout.height);
-  for (UINT y = 0; y < layout.height; ++y) {
-    for (UINT x = 0; x < layout.width; ++x)
-      image.pixels.push_back(ThroughGammaRamp(backBuffer.ReadColor(x, y), gamma_));
-  }
+  image.pixels.resize(static_cast<size_t>(layout.width) * layout.height);
+  for (UINT y = 0; y < layout.height; ++y)
+    backBuffer.ReadRow(y, image.pixels.data() + static_cast<size_t>(y) * layout.width);
+  if (!straightGamma_)
+    for (D3DCOLOR& pixel : image.pixels) pixel = ThroughGammaRamp(pixel, gamma_);
   presented_[window] = std::move(image);
   ++presentCount_;
   return D3D_OK;
@@ -618,23 +618,29 @@ HRESULT Device::Clear(DWORD rectCount, const D3DRECT* rects, DWORD flags, D3DCOL
       const UINT bytes = BitsPerPixel(target->Layout().format) / 8;
       if (const auto area = ClipToViewport(rect, state_.viewport, target->Layout().width,
                                            target->Layout().height)) {
-        for (LONG y = area->y1; y < area->y2; ++y) {
-          for (LONG x = area->x1; x < area->x2; ++x) {
-            StorePixel(target->Bits() + target->ByteOffset(x, y), bytes, *packed);
-          }
-        }
+        // The area's first row, then copies of it.
+        BYTE* first = target->Bits() + target->ByteOffset(area->x1, area->y1);
+        const size_t rowBytes = static_cast<size_t>(area->x2 - area->x1) * bytes;
+        for (size_t at = 0; at < rowBytes; at += bytes) StorePixel(first + at, bytes, *packed);
+        for (LONG y = area->y1 + 1; y < area->y2; ++y)
+          std::memcpy(target->Bits() + target->ByteOffset(area->x1, y), first, rowBytes);
       }
     }
     if (clearDepth || clearStencil) {
       const UINT width = depth->Layout().width;
       if (const auto area = ClipToViewport(rect, state_.viewport, width, depth->Layout().height)) {
-        for (LONG y = area->y1; y < area->y2; ++y) {
-          for (LONG x = area->x1; x < area->x2; ++x) {
-            const size_t at = static_cast<size_t>(y) * width + static_cast<size_t>(x);
-            if (clearDepth) depth->Depth()[at] = z;
-            if (clearStencil) depth->Stencil()[at] = static_cast<BYTE>(stencil);
-          }
-        }
+        // In each plane cleared, the area's first row, then copies of it.
+        const auto columns = static_cast<size_t>(area->x2 - area->x1);
+        const auto fill = [&](auto* plane, auto value) {
+          const auto at = [&](LONG y) {
+            return plane + static_cast<size_t>(y) * width + static_cast<size_t>(area->x1);
+          };
+          std::fill_n(at(area->y1), columns, value);
+          for (LONG y = area->y1 + 1; y < area->y2; ++y)
+            std::memcpy(at(y), at(area->y1), columns * sizeof value);
+        };
+        if (clearDepth) fill(depth->Depth().data(), z);
+        if (clearStencil) fill(depth->Stencil().data(), static_cast<BYTE>(stencil));
       }
     }
   }

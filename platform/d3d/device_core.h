@@ -170,6 +170,7 @@ class Device final : public IDirect3DDevice8, public HeadlessControl {
   void SetScissor(const RECT& area) override { state_.scissor = area; }
   UINT PresentCount() const override { return presentCount_; }
   size_t LiveObjectCount() const override { return live_.size(); }
+  size_t LiveObjectBytes() const override { return UsedMemory(); }
   void SetStatistics(bool on) override;
   void BeginPass(const std::string& name) override;
   std::vector<PassStatistics> TakeStatistics() override;

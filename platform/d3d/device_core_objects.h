@@ -91,8 +91,9 @@ class Surface final : public IDirect3DSurface8 {
   std::vector<BYTE>& Stencil() { return stencil_; }
   const std::vector<float>& Depth() const { return depth_; }
   const std::vector<BYTE>& Stencil() const { return stencil_; }
-  // The pixel at (x, y) as A8R8G8B8; opaque black for formats that do not unpack.
-  D3DCOLOR ReadColor(UINT x, UINT y) const;
+  // The pixels of row y as A8R8G8B8, into colours (the surface's width of them); opaque black for
+  // formats that do not unpack.
+  void ReadRow(UINT y, D3DCOLOR* colours) const;
   // The texture, cube texture or swap chain holding the surface; null for others.
   IUnknown* Container() const { return container_; }
   // Where a contained surface lies in its texture: the mip level and the cube face.

@@ -169,12 +169,23 @@ HRESULT Surface::UnlockRect() {
   return D3D_OK;
 }
 
-D3DCOLOR Surface::ReadColor(UINT x, UINT y) const {
+void Surface::ReadRow(UINT y, D3DCOLOR* colours) const {
   constexpr D3DCOLOR kOpaqueBlack = 0xFF000000u;
   const UINT bytes = BitsPerPixel(layout_.format) / 8;
-  if (IsDepth() || IsBlockCompressed(layout_.format) || bytes == 0) return kOpaqueBlack;
-  const uint32_t packed = LoadPixel(ClearedBits() + ByteOffset(x, y), bytes);
-  return UnpackColor(layout_.format, packed).value_or(kOpaqueBlack);
+  if (IsDepth() || IsBlockCompressed(layout_.format) || bytes == 0) {
+    std::fill_n(colours, layout_.width, kOpaqueBlack);
+    return;
+  }
+  const BYTE* row = ClearedBits() + ByteOffset(0, y);
+  if (layout_.format == D3DFMT_A8R8G8B8 || layout_.format == D3DFMT_X8R8G8B8) {
+    // The back buffers' formats hold the colour as it is, X8's alpha opaque.
+    std::memcpy(colours, row, static_cast<size_t>(layout_.width) * sizeof *colours);
+    if (layout_.format == D3DFMT_X8R8G8B8)
+      for (UINT x = 0; x < layout_.width; ++x) colours[x] |= kOpaqueBlack;
+    return;
+  }
+  for (UINT x = 0; x < layout_.width; ++x, row += bytes)
+    colours[x] = UnpackColor(layout_.format, LoadPixel(row, bytes)).value_or(kOpaqueBlack);
 }
 
 // ---- Textures

@@ -142,6 +142,9 @@ class HeadlessControl {
   // Resources, surfaces and swap chains of this device that are still alive (the device's own
   // back buffer and automatic depth surface not counted).
   virtual size_t LiveObjectCount() const = 0;
+  // The bytes of memory they take, every pool's: what GetAvailableTextureMem counts, without its
+  // bound.
+  virtual size_t LiveObjectBytes() const = 0;
 
   // Where a window's client area lies on the desktop, for GetFrontBuffer; (0, 0) unless set.
   virtual void SetWindowOrigin(HWND window, POINT origin) = 0;

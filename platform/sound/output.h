@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,9 +51,24 @@ class PlayCourse {
   bool running_ = false;
 };
 
-class WaveVoice {
+// What a loaded sound holds on its output. The count of those alive, on every output, tells
+// whether a session lets go of the sounds it made.
+class Voice {
  public:
-  virtual ~WaveVoice() = default;
+  Voice(const Voice&) = delete;
+  Voice& operator=(const Voice&) = delete;
+  virtual ~Voice() { --live_; }
+  static size_t Live() { return live_; }
+
+ protected:
+  Voice() { ++live_; }
+
+ private:
+  static inline size_t live_ = 0;
+};
+
+class WaveVoice : public Voice {
+ public:
   // From the beginning.
   virtual void Start(bool looped) = 0;
   virtual void Stop() = 0;
@@ -61,9 +77,8 @@ class WaveVoice {
   virtual void SetAttenuation(int32_t hundredthsOfDecibel) = 0;
 };
 
-class MusicVoice {
+class MusicVoice : public Voice {
  public:
-  virtual ~MusicVoice() = default;
   // From the beginning; music repeats until stopped.
   virtual void Start() = 0;
   virtual void Stop() = 0;

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "library/core/vortanautil.h"
+#include "platform/d3d/headless.h"
 #include "platform/engine/joystick.h"
+#include "platform/engine_draw/library_backend.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/dsky_display.h"
 #include "program/flight/flight_maths.h"
@@ -19,6 +22,7 @@
 #include "program/scene/engine_objects.h"
 #include "tests/journeys/journey.h"
 #include "tests/journeys/landing.h"
+#include "tests/journeys/session_holdings.h"
 
 namespace {
 
@@ -153,6 +157,61 @@ TEST_F(Session, TheOrbitalMoonsKeepTheirPicturesAfterASurfaceMission) {
   EXPECT_NE(*background, 0);
   EXPECT_EQ(*slice, *background);
   EXPECT_EQ(*orbital, *wholeMoon);
+}
+
+// A session drawn through the library, on the headless device.
+class DrawnSession : public Journey {
+ protected:
+  void SetUp() override {
+    // The stand-in folder, which the first program test of a run makes by building scenes again
+    // and again, is made undrawn: drawn, it would take minutes.
+    flight_program::CompleteFolder();
+    EngineBackendMaker = [] {
+      return engine::MakeLibraryBackend(
+          {[] { return d3d::CreateHeadlessDirect3D(); }, [] { return std::string(); }});
+    };
+    Journey::SetUp();
+    // The headless device would keep a record of every draw of every flight.
+    d3d::IDirect3DDevice8* device = nullptr;
+    Internal_GetDevice(&device);
+    ASSERT_NE(d3d::Headless(device), nullptr);
+    d3d::Headless(device)->SetRecording(false);
+  }
+  // From the launcher past the fly-by to a second of flight, and back to the launcher, where what
+  // the session holds is taken.
+  void FlyAndKeepHoldings(const char* mission, const char* flight,
+                          std::vector<journey::Holdings>& held) {
+    Choose(mission, flight);
+    Continue();
+    WaitFor(
+        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+    Press(engine::scan::kSpace);  // Exit Intro Screen
+    WatchTheFlyby();
+    Start();
+    Fly(1s);
+    LeaveFlight();
+    Do("the holdings", [&held] { held.push_back(journey::HoldingsNow()); });
+  }
+};
+
+// Flights of every mission kind, the Orbital first: the command module and the orbital Moon are
+// built once, and every other object of a flight, in the engine, the library and the device, goes
+// when a later flight needs it no more. The same flight leaves the same holdings behind.
+TEST_F(DrawnSession, AFlightLeavesWhatItLeftTheFirstTime) {
+  std::vector<journey::Holdings> held;
+  // The least texture quality: the landscapes' pictures load in a sixteenth of the time.
+  Do("texture quality low", [] { DriverDialog->HScroll1.UserScroll(0, false); });
+  FlyAndKeepHoldings("Orbital", "Docked Start", held);
+  FlyAndKeepHoldings("Apollo 11", "Approach P64", held);
+  FlyAndKeepHoldings("Apollo 12", "Approach P64", held);
+  FlyAndKeepHoldings("LM Race", "Race Course", held);
+  FlyAndKeepHoldings("Orbital", "Rendezvous P20", held);
+  FlyAndKeepHoldings("Apollo 11", "Approach P64", held);
+  Quit();
+  Run();
+  ASSERT_EQ(held.size(), 6u);
+  EXPECT_GT(held[1].objects.deviceObjects, 0u);
+  EXPECT_EQ(held[5].objects, held[1].objects);
 }
 
 // A joystick button bound to Escape and tried in the Setup dialog's test is no command of the
