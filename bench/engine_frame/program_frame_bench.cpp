@@ -20,6 +20,7 @@
 
 #include <GL/gl.h>
 #include "bench/alternating_blocks.h"
+#include "bench/engine_frame/frame_counts.h"
 #include "bench/engine_frame/plain_gl_frame.h"
 #include "bench/program_start.h"
 #include "bench/stable_allocator.h"
@@ -103,13 +104,7 @@ class FrameTimer {
   }
 
   void Report() {
-    double fragments = 0, draws = 0;
-    for (const engine::PassCost& pass : passes_) {
-      fragments += static_cast<double>(pass.fragments);
-      draws += static_cast<double>(pass.draws);
-    }
-    state_.counters["fragments"] = fragments;
-    state_.counters["draws"] = draws;
+    bench::CountFrame(state_, passes_);
     std::printf("%s, %d x %d (mode %d x %d): %s\n", label_.c_str(), Engine->Width(),
                 Engine->Height(), DisplayModeWidth, DisplayModeHeight,
                 engine::Engine::FrameStatisticsLine(passes_).c_str());

@@ -1041,7 +1041,8 @@ void LibraryBackend::PresentInto(intptr_t override) {
   if (statistics_) {
     lastStatistics_.clear();
     for (const PassStatistics& pass : Headless(device_)->TakeStatistics())
-      lastStatistics_.push_back({pass.name, pass.draws, pass.fragments});
+      lastStatistics_.push_back(
+          {pass.name, pass.draws, pass.fragments, pass.vertices, pass.shadedVertices});
   }
   ReleaseUploads(false);
 }
