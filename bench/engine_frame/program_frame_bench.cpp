@@ -7,12 +7,16 @@
 // after the menu's Start, or below 150 ft in the short flight) it counts one frame's passes
 // (a line before the table gives them), records one frame's draws for the plain OpenGL peer
 // (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
-// alternating with the peer's drawing of the recorded frame. The window's present is not among
-// the passes: a surfaceless device has no window to show the frame in.
+// alternating with the peer's drawing of the recorded frame, and beside their time gives the main
+// thread's processor time per frame (main_thread_ms): the software rasteriser shades vertices and
+// sets up triangles on the thread that draws, so that share does not spread over its threads.
+// The window's present is not among the passes: a surfaceless device has no window to show the
+// frame in.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -40,6 +44,14 @@ constexpr int kTimedFrames = 60;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time this thread has spent: a frame's main-thread work, without the time it waits
+// for the rasteriser's threads.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // One measurement's course through the loop, a step a frame.
 class FrameTimer {
@@ -83,6 +95,7 @@ class FrameTimer {
   bool Timed() {
     glFinish();  // the device's context is current after its present
     if (started_) {
+      mainThreadSeconds_ += ThreadSeconds() - threadStamp_;
       ourSeconds_ += Seconds(Clock::now() - stamp_);
       state_.SetIterationTime(Seconds(Clock::now() - stamp_));
       if (++inBlock_ == bench::kStepsPerBlock) {
@@ -95,11 +108,13 @@ class FrameTimer {
       const auto frames = static_cast<double>(state_.iterations());
       state_.counters["plain_ratio"] = ourSeconds_ / peerSeconds_;
       state_.counters["plain_gl_ms"] = peerSeconds_ * 1000 / frames;
+      state_.counters["main_thread_ms"] = mainThreadSeconds_ * 1000 / frames;
       state_.counters["frames_per_second"] =
           benchmark::Counter(frames, benchmark::Counter::kIsRate);
       return false;
     }
     stamp_ = Clock::now();
+    threadStamp_ = ThreadSeconds();
     return true;
   }
 
@@ -120,6 +135,7 @@ class FrameTimer {
   Clock::time_point stamp_;
   int inBlock_ = 0;
   double ourSeconds_ = 0, peerSeconds_ = 0;
+  double threadStamp_ = 0, mainThreadSeconds_ = 0;
 };
 
 // In the fly-by; in powered flight once the menu's Start is pressed; or near the ground, flown
