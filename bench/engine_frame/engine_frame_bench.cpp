@@ -10,7 +10,8 @@
 // frame time over plain OpenGL 2.1 drawing the same frame (plain_gl_frame.h, the draws the device
 // recorded for one frame; plain_gl_ms its time per frame), timed in alternating blocks (goal at
 // most 1.10). Beside them, what a frame costs the rasteriser whatever the machine's load: the
-// fragments shaded and the draws made (a line before the table gives them per pass).
+// fragments shaded, the draws made and the vertices handed in and shaded (a line before the table
+// gives them per pass).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 
 #include <GL/gl.h>
 #include "bench/alternating_blocks.h"
+#include "bench/engine_frame/frame_counts.h"
 #include "bench/engine_frame/plain_gl_frame.h"
 #include "bench/stable_allocator.h"
 #include "library/core/vortanautil.h"
@@ -178,11 +180,6 @@ void BM_LandingFrame(benchmark::State& state) {
   const std::vector<engine::PassCost> passes = engine.Backend().FrameStatistics();
   engine.Backend().SetFrameStatistics(false);
   std::printf("%s\n", engine::Engine::FrameStatisticsLine(passes).c_str());
-  double fragments = 0, draws = 0;
-  for (const engine::PassCost& pass : passes) {
-    fragments += static_cast<double>(pass.fragments);
-    draws += static_cast<double>(pass.draws);
-  }
   d3d::IDirect3DDevice8* device = nullptr;
   Internal_GetDevice(&device);
   d3d::HeadlessControl* recorder = d3d::Headless(device);
@@ -204,8 +201,7 @@ void BM_LandingFrame(benchmark::State& state) {
         peerSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     });
-    state.counters["fragments"] = fragments;
-    state.counters["draws"] = draws;
+    bench::CountFrame(state, passes);
     state.counters["plain_gl_ms"] = peerSeconds * 1000 / static_cast<double>(peerFrames);
     state.counters["frames_per_second"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -1,18 +1,22 @@
 // The program's own frames through the real backend, so that what the bench counts is what a user
 // flies: the program started from its entry on a copy of the default program folder, on a
 // 1280 x 1024 desktop (its window opens at the size it takes there under Xvfb), its engine drawing
-// through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an
-// Apollo 11 flight chosen in the launcher and flown through the real loop on the virtual clock.
+// through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an Apollo
+// 11 or Orbital flight chosen in the launcher and flown through the real loop on the virtual clock.
 // At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
-// after the menu's Start, or below 150 ft in the short flight) it counts one frame's passes
-// (a line before the table gives them), records one frame's draws for the plain OpenGL peer
-// (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
-// alternating with the peer's drawing of the recorded frame. The window's present is not among
-// the passes: a surfaceless device has no window to show the frame in.
+// after the menu's Start, below 150 ft in the short flight, or docked in lunar orbit just after
+// Start) it counts one frame's passes (a line before the table gives them), records one frame's
+// draws for the plain OpenGL peer (plain_gl_frame.h), then times whole frames of the loop, each to
+// its pixels, in blocks alternating with the peer's drawing of the recorded frame, and beside their
+// time gives the main thread's processor time per frame (main_thread_ms): the software rasteriser
+// shades vertices and sets up triangles on the thread that draws, so that share does not spread
+// over its threads. The window's present is not among the passes: a surfaceless device has no
+// window to show the frame in.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <utility>
@@ -20,6 +24,7 @@
 
 #include <GL/gl.h>
 #include "bench/alternating_blocks.h"
+#include "bench/engine_frame/frame_counts.h"
 #include "bench/engine_frame/plain_gl_frame.h"
 #include "bench/program_start.h"
 #include "bench/stable_allocator.h"
@@ -39,6 +44,14 @@ constexpr int kTimedFrames = 60;
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The processor time this thread has spent: a frame's main-thread work, without the time it waits
+// for the rasteriser's threads.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // One measurement's course through the loop, a step a frame.
 class FrameTimer {
@@ -82,6 +95,7 @@ class FrameTimer {
   bool Timed() {
     glFinish();  // the device's context is current after its present
     if (started_) {
+      mainThreadSeconds_ += ThreadSeconds() - threadStamp_;
       ourSeconds_ += Seconds(Clock::now() - stamp_);
       state_.SetIterationTime(Seconds(Clock::now() - stamp_));
       if (++inBlock_ == bench::kStepsPerBlock) {
@@ -94,22 +108,18 @@ class FrameTimer {
       const auto frames = static_cast<double>(state_.iterations());
       state_.counters["plain_ratio"] = ourSeconds_ / peerSeconds_;
       state_.counters["plain_gl_ms"] = peerSeconds_ * 1000 / frames;
+      state_.counters["main_thread_ms"] = mainThreadSeconds_ * 1000 / frames;
       state_.counters["frames_per_second"] =
           benchmark::Counter(frames, benchmark::Counter::kIsRate);
       return false;
     }
     stamp_ = Clock::now();
+    threadStamp_ = ThreadSeconds();
     return true;
   }
 
   void Report() {
-    double fragments = 0, draws = 0;
-    for (const engine::PassCost& pass : passes_) {
-      fragments += static_cast<double>(pass.fragments);
-      draws += static_cast<double>(pass.draws);
-    }
-    state_.counters["fragments"] = fragments;
-    state_.counters["draws"] = draws;
+    bench::CountFrame(state_, passes_);
     std::printf("%s, %d x %d (mode %d x %d): %s\n", label_.c_str(), Engine->Width(),
                 Engine->Height(), DisplayModeWidth, DisplayModeHeight,
                 engine::Engine::FrameStatisticsLine(passes_).c_str());
@@ -125,6 +135,7 @@ class FrameTimer {
   Clock::time_point stamp_;
   int inBlock_ = 0;
   double ourSeconds_ = 0, peerSeconds_ = 0;
+  double threadStamp_ = 0, mainThreadSeconds_ = 0;
 };
 
 // In the fly-by; in powered flight once the menu's Start is pressed; or near the ground, flown
@@ -133,9 +144,9 @@ enum class Moment { FlyBy, PoweredFlight, NearTheGround };
 constexpr int32_t kNearTheGround = 150;  // ft
 constexpr float kQuickDescent = 30;      // ft/s
 
-// Flies the Apollo 11 flight from the launcher and times frames at the moment; the program then
+// Flies the mission's flight from the launcher and times frames at the moment; the program then
 // goes back to its launcher and ends.
-void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
+void FlyAndTime(benchmark::State& state, const char* mission, const char* flight, Moment moment) {
   bench::StableAllocator();
   EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
   // The launcher offers the one mode of the desktop, as it offers the one of the Xvfb screen.
@@ -151,7 +162,7 @@ void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
   forms::VirtualClock clock;
   bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock, kDesktop);
   DriverDialogForm& launcher = *DriverDialog;
-  for (auto [list, text] : {std::pair{&launcher.Combo1, "Apollo 11"}, {&launcher.Combo2, flight}})
+  for (auto [list, text] : {std::pair{&launcher.Combo1, mission}, {&launcher.Combo2, flight}})
     for (int16_t i = 0; i < list->ListCount(); ++i)
       if (list->List(i) == std::string(text)) list->UserChoose(i);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
@@ -187,12 +198,18 @@ void FlyAndTime(benchmark::State& state, const char* flight, Moment moment) {
   d3d::SetDirect3DCreator(nullptr);
 }
 
-void BM_ProgramFlyBy(benchmark::State& state) { FlyAndTime(state, "Approach P64", Moment::FlyBy); }
+void BM_ProgramFlyBy(benchmark::State& state) {
+  FlyAndTime(state, "Apollo 11", "Approach P64", Moment::FlyBy);
+}
 void BM_ProgramApproachP64(benchmark::State& state) {
-  FlyAndTime(state, "Approach P64", Moment::PoweredFlight);
+  FlyAndTime(state, "Apollo 11", "Approach P64", Moment::PoweredFlight);
 }
 void BM_ProgramNearTheGround(benchmark::State& state) {
-  FlyAndTime(state, "Short Flight P66", Moment::NearTheGround);
+  FlyAndTime(state, "Apollo 11", "Short Flight P66", Moment::NearTheGround);
+}
+// The Orbital loop draws its own scene: the Moon below, the command module docked.
+void BM_ProgramOrbital(benchmark::State& state) {
+  FlyAndTime(state, "Orbital", "Docked Start", Moment::PoweredFlight);
 }
 BENCHMARK(BM_ProgramFlyBy)
     ->Unit(benchmark::kMillisecond)
@@ -203,6 +220,10 @@ BENCHMARK(BM_ProgramApproachP64)
     ->UseManualTime()
     ->Iterations(kTimedFrames);
 BENCHMARK(BM_ProgramNearTheGround)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(kTimedFrames);
+BENCHMARK(BM_ProgramOrbital)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(kTimedFrames);

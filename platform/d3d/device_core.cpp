@@ -984,7 +984,7 @@ void Device::SetStatistics(bool on) {
   statistics_ = on;
   passes_.clear();
   pass_ = 0;
-  if (renderer_) renderer_->TakeFragmentCounts();
+  if (renderer_) renderer_->TakeShadedCounts();
   if (on) BeginPass("frame");
 }
 
@@ -992,29 +992,34 @@ void Device::BeginPass(const std::string& name) {
   if (!statistics_) return;
   const auto found = std::ranges::find(passes_, name, &PassStatistics::name);
   pass_ = static_cast<size_t>(found - passes_.begin());
-  if (found == passes_.end()) passes_.push_back({name, 0, 0});
-  if (renderer_) renderer_->CountFragments(static_cast<int>(pass_));
+  if (found == passes_.end()) passes_.push_back({name});
+  if (renderer_) renderer_->CountShading(static_cast<int>(pass_));
 }
 
 std::vector<PassStatistics> Device::TakeStatistics() {
   if (!statistics_) return {};
   if (renderer_) {
-    const std::vector<uint64_t> counts = renderer_->TakeFragmentCounts();
-    for (size_t k = 0; k < counts.size() && k < passes_.size(); ++k)
-      passes_[k].fragments += counts[k];
+    const std::vector<Renderer::ShadedCounts> counts = renderer_->TakeShadedCounts();
+    for (size_t k = 0; k < counts.size() && k < passes_.size(); ++k) {
+      passes_[k].fragments += counts[k].fragments;
+      passes_[k].shadedVertices += counts[k].vertices;
+    }
   }
   std::vector<PassStatistics> taken = std::move(passes_);
   // Counting goes on in the pass that was counting, now first of the next take.
-  passes_ = {{taken[pass_].name, 0, 0}};
+  passes_ = {{taken[pass_].name}};
   pass_ = 0;
-  if (renderer_) renderer_->CountFragments(0);
+  if (renderer_) renderer_->CountShading(0);
   std::erase_if(taken,
                 [](const PassStatistics& pass) { return pass.draws == 0 && pass.fragments == 0; });
   return taken;
 }
 
 HRESULT Device::Render(DrawSubmission draw) {
-  if (statistics_) ++passes_[pass_].draws;
+  if (statistics_) {
+    ++passes_[pass_].draws;
+    passes_[pass_].vertices += PrimitiveVertexCount(draw.primitive, draw.primitiveCount);
+  }
   if (!renderer_) return D3D_OK;
   draw.state = &state_;
   for (UINT stage = 0; stage < kMaxTextureStages; ++stage) {

@@ -94,11 +94,16 @@ class Renderer {
   virtual void Download(Surface& surface) = 0;
   // What the window shows since its last present.
   virtual void ReadPresented(HWND window, PresentedImage* image) = 0;
-  // Counts the fragments shaded from now on under the counter of that number (-1: none).
-  virtual void CountFragments(int) {}
-  // The fragments each counter counted since the last take (index: counter), once drawn; counting
-  // stops until the next CountFragments.
-  virtual std::vector<uint64_t> TakeFragmentCounts() { return {}; }
+  // What the rasteriser shaded under one counter.
+  struct ShadedCounts {
+    uint64_t fragments = 0;
+    uint64_t vertices = 0;
+  };
+  // Counts what is shaded from now on under the counter of that number (-1: none).
+  virtual void CountShading(int) {}
+  // What each counter counted since the last take (index: counter), once drawn; counting stops
+  // until the next CountShading.
+  virtual std::vector<ShadedCounts> TakeShadedCounts() { return {}; }
 };
 
 // Makes the renderer of a new device, or fails with a device error.

@@ -18,6 +18,7 @@
 #include "platform/win/window.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -114,9 +115,12 @@ class GlRenderer final : public core::Renderer {
 
   ~GlRenderer() override {
     context_->MakeCurrent();
-    CountFragments(-1);
-    for (const auto& [counter, query] : counted_) glDeleteQueries(1, &query);
-    glDeleteQueries(static_cast<GLsizei>(spareQueries_.size()), spareQueries_.data());
+    CountShading(-1);
+    for (const auto& [counter, queries] : counted_)
+      for (size_t kind = 0; kind < kCountKinds; ++kind)
+        if (countTargets_[kind] != 0) glDeleteQueries(1, &queries[kind]);
+    for (const std::vector<GLuint>& spare : spareQueries_)
+      glDeleteQueries(static_cast<GLsizei>(spare.size()), spare.data());
     glDeleteFramebuffers(1, &drawFramebuffer_);
     glDeleteFramebuffers(1, &readFramebuffer_);
     glDeleteTextures(1, &white_);
@@ -132,21 +136,22 @@ class GlRenderer final : public core::Renderer {
   void ClearWindow();
   void Download(Surface& surface) override;
   void ReadPresented(HWND window, PresentedImage* image) override;
-  void CountFragments(int counter) override;
-  std::vector<uint64_t> TakeFragmentCounts() override;
+  void CountShading(int counter) override;
+  std::vector<ShadedCounts> TakeShadedCounts() override;
 
   // Deletes an object's names (0 for none) with the context current.
   void DeleteNames(GLuint texture, GLuint renderbuffer, GLuint buffer);
 
  private:
-  // The fragment counts: a query per stretch of drawing under one counter, and the queries
-  // ended and not yet read.
-  GLenum countTarget_ = 0;  // the kind of query, chosen on first use
-  int copyImages_ = -1;     // GL_ARB_copy_image is there (1) or not (0); -1 until asked
+  // The shading counts: a query of each kind per stretch of drawing under one counter, and the
+  // queries ended and not yet read.
+  static constexpr size_t kFragmentCount = 0, kVertexCount = 1, kCountKinds = 2;
+  std::array<GLenum, kCountKinds> countTargets_{};  // chosen on first use; 0: not counted
+  int copyImages_ = -1;  // GL_ARB_copy_image is there (1) or not (0); -1 until asked
   int counting_ = -1;
-  GLuint countQuery_ = 0;
-  std::vector<std::pair<int, GLuint>> counted_;
-  std::vector<GLuint> spareQueries_;
+  std::array<GLuint, kCountKinds> countQueries_{};
+  std::vector<std::pair<int, std::array<GLuint, kCountKinds>>> counted_;
+  std::array<std::vector<GLuint>, kCountKinds> spareQueries_;
   struct Front {
     GLuint texture = 0;
     UINT width = 0;
@@ -558,43 +563,54 @@ HRESULT GlRenderer::Draw(const DrawSubmission& draw) {
   return D3D_OK;
 }
 
-void GlRenderer::CountFragments(int counter) {
+void GlRenderer::CountShading(int counter) {
   context_->KeepCurrent();
   if (counting_ >= 0) {
-    glEndQuery(countTarget_);
-    counted_.emplace_back(counting_, countQuery_);
+    for (size_t kind = 0; kind < kCountKinds; ++kind)
+      if (countTargets_[kind] != 0) glEndQuery(countTargets_[kind]);
+    counted_.emplace_back(counting_, countQueries_);
   }
   counting_ = counter;
   if (counter < 0) return;
-  if (countTarget_ == 0) {
-    // Fragment-shader invocations where the rasteriser reports them; else the samples that
-    // passed, which leaves out what the depth test rejects.
+  if (countTargets_[kFragmentCount] == 0) {
+    // Fragment-shader and vertex-shader invocations where the rasteriser reports them; else the
+    // samples that passed, which leaves out what the depth test rejects, and no vertices.
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     constexpr GLenum kFragmentShaderInvocations = 0x82F4;
-    countTarget_ = extensions != nullptr &&
-                           std::strstr(extensions, "GL_ARB_pipeline_statistics_query") != nullptr
-                       ? kFragmentShaderInvocations
-                       : GL_SAMPLES_PASSED;
+    constexpr GLenum kVertexShaderInvocations = 0x82F0;
+    const bool statistics = extensions != nullptr &&
+                            std::strstr(extensions, "GL_ARB_pipeline_statistics_query") != nullptr;
+    countTargets_[kFragmentCount] = statistics ? kFragmentShaderInvocations : GL_SAMPLES_PASSED;
+    countTargets_[kVertexCount] = statistics ? kVertexShaderInvocations : 0;
   }
-  if (spareQueries_.empty()) {
-    spareQueries_.push_back(0);
-    glGenQueries(1, &spareQueries_.back());
+  for (size_t kind = 0; kind < kCountKinds; ++kind) {
+    if (countTargets_[kind] == 0) continue;
+    // A query keeps the kind it was first begun with.
+    std::vector<GLuint>& spare = spareQueries_[kind];
+    if (spare.empty()) {
+      spare.push_back(0);
+      glGenQueries(1, &spare.back());
+    }
+    countQueries_[kind] = spare.back();
+    spare.pop_back();
+    glBeginQuery(countTargets_[kind], countQueries_[kind]);
   }
-  countQuery_ = spareQueries_.back();
-  spareQueries_.pop_back();
-  glBeginQuery(countTarget_, countQuery_);
 }
 
-std::vector<uint64_t> GlRenderer::TakeFragmentCounts() {
+std::vector<core::Renderer::ShadedCounts> GlRenderer::TakeShadedCounts() {
   context_->MakeCurrent();
-  CountFragments(-1);
-  std::vector<uint64_t> counts;
-  for (const auto& [index, query] : counted_) {
-    GLuint64 fragments = 0;
-    glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+  CountShading(-1);
+  std::vector<ShadedCounts> counts;
+  for (const auto& [index, queries] : counted_) {
     if (counts.size() <= static_cast<size_t>(index)) counts.resize(static_cast<size_t>(index) + 1);
-    counts[static_cast<size_t>(index)] += fragments;
-    spareQueries_.push_back(query);
+    ShadedCounts& count = counts[static_cast<size_t>(index)];
+    for (size_t kind = 0; kind < kCountKinds; ++kind) {
+      if (countTargets_[kind] == 0) continue;
+      GLuint64 shaded = 0;
+      glGetQueryObjectui64v(queries[kind], GL_QUERY_RESULT, &shaded);
+      (kind == kFragmentCount ? count.fragments : count.vertices) += shaded;
+      spareQueries_[kind].push_back(queries[kind]);
+    }
   }
   counted_.clear();
   return counts;

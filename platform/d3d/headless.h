@@ -97,12 +97,16 @@ struct DrawRecord {
   std::vector<vs::VertexOutput> shaded;
 };
 
-// What one pass of the frames counted cost: the draws it made and the fragments the rasteriser
-// shaded for it (0 on the headless device, which shades none).
+// What one pass of the frames counted cost: the draws it made, the vertices they handed in (each
+// index of an indexed draw counts), and what the rasteriser did for them: the vertices it shaded
+// (an indexed draw's shared vertex may be shaded more than once, or a vertex of a non-indexed
+// draw never) and the fragments it shaded. The headless device shades none.
 struct PassStatistics {
   std::string name;
   uint64_t draws = 0;
   uint64_t fragments = 0;
+  uint64_t vertices = 0;
+  uint64_t shadedVertices = 0;
 };
 
 // An image shown in a window: A8R8G8B8 pixels, rows of width pixels top to bottom.
@@ -131,7 +135,7 @@ class HeadlessControl {
   // limited. A drawing that leaves alone what others cover opaquely shades fewer pixels.
   virtual void SetScissor(const RECT& area) = 0;
 
-  // Frame statistics: while on, draws and shaded fragments are counted under the pass named last
+  // Frame statistics: while on, draws, vertices and fragments are counted under the pass named last
   // (BeginPass; "frame" until one is named), passes of one name adding up. Counting fragments
   // waits for the rasteriser when they are taken, so it is for measuring, not for every run.
   virtual void SetStatistics(bool on) = 0;

@@ -68,13 +68,16 @@ struct Shape2D {
   bool operator==(const Shape2D&) const = default;
 };
 
-// What one pass of a frame cost: the draws it made and the fragments shaded for it. The passes are
+// What one pass of a frame cost: the draws it made, the fragments shaded for it, the vertices its
+// draws handed in (each index of an indexed draw) and those the rasteriser shaded. The passes are
 // the backend's: "scene" (the 3D drawing into the back buffer), "surface N" (a render surface),
 // "2D" and "text".
 struct PassCost {
   std::string name;
   uint64_t draws = 0;
   uint64_t fragments = 0;
+  uint64_t vertices = 0;
+  uint64_t shadedVertices = 0;
 };
 
 // What a backend starts its device with.

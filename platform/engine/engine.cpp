@@ -265,17 +265,29 @@ void Engine::RenderToScreen() {
   recentCount_ = std::min(recentCount_ + 1, kMeanFrames);
 }
 
-std::string Engine::FrameStatisticsLine(const std::vector<PassCost>& passes) {
-  uint64_t draws = 0, fragments = 0;
-  std::string each;
+PassCost Engine::FrameTotal(const std::vector<PassCost>& passes) {
+  PassCost frame{"frame"};
   for (const PassCost& pass : passes) {
-    draws += pass.draws;
-    fragments += pass.fragments;
-    each += (each.empty() ? "" : ", ") + pass.name + " " + std::to_string(pass.draws) + "/" +
-            std::to_string((pass.fragments + 500) / 1000) + "k";
+    frame.draws += pass.draws;
+    frame.fragments += pass.fragments;
+    frame.vertices += pass.vertices;
+    frame.shadedVertices += pass.shadedVertices;
   }
-  return "Frame: " + std::to_string(draws) + " draws, " + std::to_string(fragments) +
-         " fragments; " + each;
+  return frame;
+}
+
+std::string Engine::FrameStatisticsLine(const std::vector<PassCost>& passes) {
+  const PassCost frame = FrameTotal(passes);
+  std::string each;
+  const auto thousands = [](uint64_t count) { return std::to_string((count + 500) / 1000) + "k"; };
+  for (const PassCost& pass : passes)
+    each += (each.empty() ? "" : ", ") + pass.name + " " + std::to_string(pass.draws) + "/" +
+            thousands(pass.fragments) + "/" + thousands(pass.vertices) + "/" +
+            thousands(pass.shadedVertices);
+  return "Frame: " + std::to_string(frame.draws) + " draws, " + std::to_string(frame.fragments) +
+         " fragments, " + std::to_string(frame.vertices) + " vertices, " +
+         std::to_string(frame.shadedVertices) +
+         " shaded; " + each;
 }
 
 void Engine::PresentToWindow(uintptr_t window, int32_t width, int32_t height) {

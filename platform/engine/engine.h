@@ -141,8 +141,11 @@ class Engine {
   // its frame-statistics line logged.
   void RenderToScreen();
   static constexpr int32_t kStatisticsFrames = 300;
-  // "Frame: D draws, F fragments; " then each pass as "name D/F", fragments in thousands.
+  // "Frame: D draws, F fragments, V vertices, S shaded; " then each pass as "name D/F/V/S",
+  // fragments and vertices in thousands (V: handed in, S: shaded by the rasteriser).
   static std::string FrameStatisticsLine(const std::vector<PassCost>& passes);
+  // The passes' costs added up, named "frame".
+  static PassCost FrameTotal(const std::vector<PassCost>& passes);
   // Presents the frame drawn since the last present into another window (a dialog's picture
   // box, by its win::Window record) at that size; the main window's frame timing is untouched.
   void PresentToWindow(uintptr_t window, int32_t width, int32_t height);

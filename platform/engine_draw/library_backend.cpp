@@ -115,6 +115,19 @@ struct Upload {
   int32_t shadow = 0;  // the library's shadow volume of the geometry, 0 until it casts one
 };
 
+// A chunk of a landscape in the device, in the tile's axes: the box of its surface, how deep its
+// skirts hang, its cells along x and z, and the lowest and highest height of each row of cells
+// (the samples on both its edges), by which rows out of sight are left out. Each level of its
+// upload has kLevelGroups groups: its surface, its rows of cells one after another, then the
+// skirt of each side.
+struct Chunk {
+  Upload upload;
+  std::array<d3dx::D3DXVECTOR3, 2> bounds;
+  float skirt = 0;
+  uint32_t cellColumns = 0, cellRows = 0;
+  std::vector<std::array<float, 2>> rowHeights;
+};
+
 // Unit normals of the file, else the mean of the faces' around each vertex (a clockwise face in
 // left-handed axes faces along (b - a) x (c - a)).
 std::vector<d3dx::D3DXVECTOR3> Normals(const MeshGeometry& geometry) {
@@ -272,13 +285,11 @@ class LibraryBackend final : public DrawBackend {
   void DrawOverlays();
   // The geometry's upload, made again when it changed; null for a geometry without triangles.
   Upload* Current(const MeshGeometry& geometry);
-  // A landscape in the device: its chunks and their bounds in the tile's axes.
+  // A landscape in the device: its chunks, a row of them after another.
   struct Ground {
     uint64_t revision = 0;
-    std::vector<Upload> chunks;
-    std::vector<std::array<d3dx::D3DXVECTOR3, 2>> bounds;  // of each chunk's surface
-    std::vector<float> skirts;                             // how deep each chunk's skirts hang
-    uint32_t across = 0;                                   // chunks in a row
+    std::vector<Chunk> chunks;
+    uint32_t across = 0;  // chunks in a row
     uint64_t lastFrame = 0;
   };
   Ground& CurrentGround(const EngineLandscape& landscape);
@@ -1041,7 +1052,8 @@ void LibraryBackend::PresentInto(intptr_t override) {
   if (statistics_) {
     lastStatistics_.clear();
     for (const PassStatistics& pass : Headless(device_)->TakeStatistics())
-      lastStatistics_.push_back({pass.name, pass.draws, pass.fragments});
+      lastStatistics_.push_back(
+          {pass.name, pass.draws, pass.fragments, pass.vertices, pass.shadedVertices});
   }
   ReleaseUploads(false);
 }
@@ -1138,10 +1150,8 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
   Ground& ground = grounds_[&landscape];
   ground.lastFrame = frame_;
   if (ground.revision == landscape.HeightRevision()) return ground;
-  for (Upload& chunk : ground.chunks) Release(chunk);
+  for (Chunk& chunk : ground.chunks) Release(chunk.upload);
   ground.chunks.clear();
-  ground.bounds.clear();
-  ground.skirts.clear();
   ground.revision = landscape.HeightRevision();
   const HeightGrid& grid = landscape.Grid();
   const auto at = [&](uint32_t c, uint32_t r) {
@@ -1190,7 +1200,19 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
           vertices.push_back(lowered);
         }
       }
-      Upload chunk;
+      Chunk made;
+      made.bounds = {low, high};
+      made.skirt = skirt;
+      made.cellColumns = columns - 1;
+      made.cellRows = rows - 1;
+      for (uint32_t r = 0; r + 1 < rows; ++r) {
+        std::array<float, 2> heights{high.y, low.y};
+        for (uint32_t v = r * columns; v < (r + 2) * columns; ++v)
+          heights = {std::min(heights[0], vertices[v].position.y),
+                     std::max(heights[1], vertices[v].position.y)};
+        made.rowHeights.push_back(heights);
+      }
+      Upload& chunk = made.upload;
       std::vector<uint32_t> indices;
       // Each level's groups: its surface, then the skirt of each side.
       const auto endGroup = [&] {
@@ -1229,9 +1251,7 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
         }
       }
       Fill(chunk, vertices, indices);
-      ground.chunks.push_back(chunk);
-      ground.bounds.push_back({low, high});
-      ground.skirts.push_back(skirt);
+      ground.chunks.push_back(std::move(made));
     }
   }
   return ground;
@@ -1251,7 +1271,7 @@ void LibraryBackend::ReleaseUploads(bool all) {
   std::erase_if(grounds_, [&](const auto& entry) {
     Ground ground = entry.second;
     if (!all && ground.lastFrame + kKeptFrames >= frame_) return false;
-    for (Upload& chunk : ground.chunks) Release(chunk);
+    for (Chunk& chunk : ground.chunks) Release(chunk.upload);
     return true;
   });
 }
@@ -1473,6 +1493,72 @@ void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATR
              pixel(std::ceil(bottom)) + 1};
 }
 
+// True when some of the box (in the axes world puts in the world) is in view and, unless area is
+// null, may reach that area of the viewport.
+bool Seen(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip,
+          const D3DVIEWPORT8& viewport, const PixelRect* area) {
+  if (OutsideView(box, toClip)) return false;
+  if (area == nullptr) return true;
+  PixelRect pixels = *area;
+  ScreenBox(box, toClip, viewport, &pixels);
+  return pixels.right > area->left && pixels.left < area->right && pixels.bottom > area->top &&
+         pixels.top < area->bottom;
+}
+
+// The runs of the chunk's index buffer (first index, triangles) that draw what of the shown groups
+// of its level may be seen within the area of the viewport (null: anywhere in view): its rows of
+// cells from the first to the last that may be, then each skirt shown that may be, adjoining runs
+// joined. What is left out lies wholly outside the view or the area, where it would shade
+// nothing; what is drawn keeps its order.
+std::vector<std::pair<UINT, UINT>> SeenRuns(const Chunk& chunk, size_t level,
+                                            const std::array<bool, kLevelGroups>& shown,
+                                            float spacing, const d3dx::D3DXMATRIX& toClip,
+                                            const D3DVIEWPORT8& viewport, const PixelRect* area) {
+  const Upload& upload = chunk.upload;
+  const size_t first = level * kLevelGroups;
+  const uint32_t step = uint32_t{1} << level;
+  const uint32_t strips = (chunk.cellRows + step - 1) / step;
+  const UINT stripTriangles = 2 * ((chunk.cellColumns + step - 1) / step);
+  const auto& [low, high] = chunk.bounds;
+  // The box of strip i: the cells of rows i x step on, up to step of them.
+  const auto strip = [&](uint32_t i) {
+    const uint32_t r0 = i * step, r1 = std::min(r0 + step, chunk.cellRows);
+    std::array<d3dx::D3DXVECTOR3, 2> box{
+        d3dx::D3DXVECTOR3{low.x, high.y, low.z + static_cast<float>(r0) * spacing},
+        d3dx::D3DXVECTOR3{high.x, low.y, low.z + static_cast<float>(r1) * spacing}};
+    for (uint32_t r = r0; r < r1; ++r) {
+      box[0].y = std::min(box[0].y, chunk.rowHeights[r][0]);
+      box[1].y = std::max(box[1].y, chunk.rowHeights[r][1]);
+    }
+    return box;
+  };
+  std::vector<std::pair<UINT, UINT>> runs;
+  const auto add = [&](UINT start, UINT triangles) {
+    if (!runs.empty() && runs.back().first + 3 * runs.back().second == start)
+      runs.back().second += triangles;
+    else
+      runs.emplace_back(start, triangles);
+  };
+  uint32_t from = 0, to = strips;
+  while (from < to && !Seen(strip(from), toClip, viewport, area)) ++from;
+  while (to > from && !Seen(strip(to - 1), toClip, viewport, area)) --to;
+  if (from < to)
+    add(upload.groupStart[first] + 3 * from * stripTriangles, (to - from) * stripTriangles);
+  // The skirts hang from the sides (first row, last row, first column, last column).
+  for (uint32_t side = 0; side < kSides; ++side) {
+    if (!shown[1 + side]) continue;
+    std::array<d3dx::D3DXVECTOR3, 2> box = chunk.bounds;
+    box[0].y -= chunk.skirt;
+    if (side == 0) box[1].z = low.z;
+    if (side == 1) box[0].z = high.z;
+    if (side == 2) box[1].x = low.x;
+    if (side == 3) box[0].x = high.x;
+    if (Seen(box, toClip, viewport, area))
+      add(upload.groupStart[first + 1 + side], upload.groupTriangles[first + 1 + side]);
+  }
+  return runs;
+}
+
 void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const CameraView& camera) {
   Flush();
   Pass(kScenePass);
@@ -1537,11 +1623,11 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   levels_.assign(ground.chunks.size(), kCulled);
   nearFirst_.clear();
   for (size_t k = 0; k < ground.chunks.size(); ++k) {
-    if (OutsideView(ground.bounds[k], toClip)) continue;
-    const Upload& chunk = ground.chunks[k];
+    const Chunk& chunk = ground.chunks[k];
+    if (OutsideView(chunk.bounds, toClip)) continue;
     d3dx::D3DXVECTOR3 a, b;
-    d3dx::D3DXVec3TransformCoord(&a, &ground.bounds[k][0], &world);
-    d3dx::D3DXVec3TransformCoord(&b, &ground.bounds[k][1], &world);
+    d3dx::D3DXVec3TransformCoord(&a, &chunk.bounds[0], &world);
+    d3dx::D3DXVec3TransformCoord(&b, &chunk.bounds[1], &world);
     // The eye's distance to the chunk's box.
     const auto gap = [](float e, float p, float q) {
       return std::max({std::min(p, q) - e, e - std::max(p, q), 0.0f});
@@ -1552,7 +1638,8 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     size_t level = 0;
     if (landscape.PrecisionMode() != kFinestPrecision) {
       for (float reach = wholeWithin;
-           distance >= reach && level + 1 < chunk.groupStart.size() / kLevelGroups; reach *= 2)
+           distance >= reach && level + 1 < chunk.upload.groupStart.size() / kLevelGroups;
+           reach *= 2)
         ++level;
     }
     levels_[k] = level;
@@ -1579,8 +1666,8 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     std::vector<PixelRect> areas;
     const bool partSeen = !IntoBackBuffer() && surfaceShown_ != PixelRect{};
     if (control != nullptr || partSeen) {
-      std::array<d3dx::D3DXVECTOR3, 2> reach = ground.bounds[k];
-      reach[0].y -= ground.skirts[k];
+      std::array<d3dx::D3DXVECTOR3, 2> reach = ground.chunks[k].bounds;
+      reach[0].y -= ground.chunks[k].skirt;
       PixelRect pixels = control != nullptr ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
                                             : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
                                                         static_cast<int32_t>(viewport.Height)};
@@ -1600,24 +1687,17 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     std::array<bool, kLevelGroups> shown{true};
     for (uint32_t side = 0; side < kSides; ++side)
       shown[1 + side] = !beside[side] || levels_[neighbour[side]] != level;
-    const Upload& chunk = ground.chunks[k];
-    device_->SetStreamSource(0, chunk.vertices, sizeof(MeshVertex));
-    device_->SetIndices(chunk.indices, 0);
-    // The shown groups, adjoining ones in one draw, once into each area.
-    const size_t first = level * kLevelGroups;
+    const Chunk& chunk = ground.chunks[k];
+    device_->SetStreamSource(0, chunk.upload.vertices, sizeof(MeshVertex));
+    device_->SetIndices(chunk.upload.indices, 0);
+    // What of the shown groups may be seen, once into each area.
     for (size_t part = 0; part < std::max<size_t>(areas.size(), 1); ++part) {
       if (!areas.empty()) control->SetScissor(ScissorOf(areas[part]));
-      for (size_t g = 0; g < kLevelGroups;) {
-        if (!shown[g]) {
-          ++g;
-          continue;
-        }
-        UINT triangles = 0;
-        const size_t start = g;
-        for (; g < kLevelGroups && shown[g]; ++g) triangles += chunk.groupTriangles[first + g];
-        device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, chunk.vertexCount,
-                                      chunk.groupStart[first + start], triangles);
-      }
+      const PixelRect* area = !areas.empty() ? &areas[part] : partSeen ? &surfaceShown_ : nullptr;
+      for (const auto& [start, triangles] :
+           SeenRuns(chunk, level, shown, grid.spacing, toClip, viewport, area))
+        device_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, chunk.upload.vertexCount, start,
+                                      triangles);
     }
   }
   // What is drawn next is kept to the scene's rectangle again.

@@ -1059,11 +1059,12 @@ void RenderOrbitalScene(float& dskyAccumulator) {
   if (RenderDetail > 0) RenderViewSurfaceFixed();
   if (ManeuverActive) IsAttitudeReached(1.0f, 0.4f);
   Engine->Clear(0);
-  Atmosphere->RenderSky();
-  DrawStars();
   if (RenderDetail != 0) {
+    // Sky and stars are left out: the view surface's picture goes over a frame cleared afresh.
     DrawSceneSurfaceOrbital();
   } else {
+    Atmosphere->RenderSky();
+    DrawStars();
     for (const MeshPtr* moon : {&OrbitalMoonMesh, &HalfMoonMesh})
       if (*moon) (*moon)->Render();
   }

@@ -433,9 +433,10 @@ TEST_F(GlDeviceTest, IndexedBufferDrawsAddTheBaseVertex) {
 
 // The fragments of a pass are those its draws shade: every pixel covered, each time it is covered
 // again, and the rasteriser's spare lanes along the triangles' edges (the same shape in the same
-// place on its block grid counts alike). Passes of one name add up; counts start afresh after
-// each take.
-TEST_F(GlDeviceTest, FrameStatisticsCountEachPassesDrawsAndFragments) {
+// place on its block grid counts alike). Its vertices are those its draws hand in, an indexed
+// draw's indices, and those shaded, an indexed draw's shared corners once. Passes of one name add
+// up; counts start afresh after each take.
+TEST_F(GlDeviceTest, FrameStatisticsCountEachPassesDrawsVerticesAndFragments) {
   HeadlessControl* control = Headless(device);
   control->SetStatistics(true);
   control->BeginPass("left");
@@ -444,20 +445,37 @@ TEST_F(GlDeviceTest, FrameStatisticsCountEachPassesDrawsAndFragments) {
   DrawScreenRect(device, 0, 0, 8, 8, 0, 0xFF808080u);  // 64 over the left half
   control->BeginPass("left");
   DrawScreenRect(device, 16, 0, 32, 32, 0, 0xFF404040u);
+  control->BeginPass("indexed");
+  const ScreenVertex corners[4] = {{0, 0, 0, 1, 0xFF202020u},
+                                   {8, 0, 0, 1, 0xFF202020u},
+                                   {0, 8, 0, 1, 0xFF202020u},
+                                   {8, 8, 0, 1, 0xFF202020u}};
+  const WORD triangles[6] = {0, 1, 2, 2, 1, 3};
+  device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 4, 2, triangles, D3DFMT_INDEX16, corners,
+                                 sizeof(ScreenVertex));
   const std::vector<PassStatistics> passes = control->TakeStatistics();
-  ASSERT_EQ(passes.size(), 2u);
+  ASSERT_EQ(passes.size(), 3u);
   EXPECT_EQ(passes[0].name, "left");
   EXPECT_EQ(passes[0].draws, 2u);
   EXPECT_GE(passes[0].fragments, 1024u);
+  EXPECT_EQ(passes[0].vertices, 8u);
+  EXPECT_EQ(passes[0].shadedVertices, 8u);
   EXPECT_EQ(passes[1].name, "corner");
   EXPECT_EQ(passes[1].draws, 1u);
   EXPECT_GE(passes[1].fragments, 64u);
+  EXPECT_EQ(passes[1].vertices, 4u);
+  EXPECT_EQ(passes[1].shadedVertices, 4u);
+  EXPECT_EQ(passes[2].name, "indexed");
+  EXPECT_EQ(passes[2].fragments, passes[1].fragments);
+  EXPECT_EQ(passes[2].vertices, 6u);
+  EXPECT_EQ(passes[2].shadedVertices, 4u);
   // Counting goes on in the pass named last.
   DrawScreenRect(device, 8, 8, 16, 16, 0, 0xFF808080u);
   const std::vector<PassStatistics> next = control->TakeStatistics();
   ASSERT_EQ(next.size(), 1u);
-  EXPECT_EQ(next[0].name, "left");
+  EXPECT_EQ(next[0].name, "indexed");
   EXPECT_EQ(next[0].fragments, passes[1].fragments);
+  EXPECT_EQ(next[0].shadedVertices, 4u);
   control->SetStatistics(false);
   DrawScreenRect(device, 0, 0, 4, 4, 0, 0xFF808080u);
   EXPECT_TRUE(control->TakeStatistics().empty());

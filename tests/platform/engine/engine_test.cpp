@@ -191,10 +191,12 @@ TEST_F(EngineTest, DebugModeLogsAFrameStatisticsLineEveryFewHundredFrames) {
   engine.SetDebugMode(true, -1, 0);
   for (int32_t frame = 0; frame < 2 * engine::Engine::kStatisticsFrames + 2; ++frame)
     engine.RenderToScreen();
-  EXPECT_EQ(folder.ReadFile("GraphicDebug.txt"),
-            "Frame: 0 draws, 0 fragments; \nFrame: 0 draws, 0 fragments; \n");
-  EXPECT_EQ(engine::Engine::FrameStatisticsLine({{"scene", 98, 2241499}, {"text", 30, 549000}}),
-            "Frame: 128 draws, 2790499 fragments; scene 98/2241k, text 30/549k");
+  const std::string empty = "Frame: 0 draws, 0 fragments, 0 vertices, 0 shaded; \n";
+  EXPECT_EQ(folder.ReadFile("GraphicDebug.txt"), empty + empty);
+  EXPECT_EQ(engine::Engine::FrameStatisticsLine(
+                {{"scene", 98, 2241499, 180300, 61499}, {"text", 30, 549000, 7200, 7200}}),
+            "Frame: 128 draws, 2790499 fragments, 187500 vertices, 68699 shaded; "
+            "scene 98/2241k/180k/61k, text 30/549k/7k/7k");
 }
 
 TEST_F(EngineTest, ScreenshotsAreBitmapsOfTheWindowThatNeverReplaceAFile) {

@@ -455,6 +455,41 @@ TEST_F(LibraryBackendGl, LandscapeChunksBesideACoverAreNotDrawnUnderIt) {
                               "beside the strip under it";
 }
 
+// A flat ground seen from above one of its chunks, every chunk whole: the rows of cells behind the
+// eye and beyond the view's sides are not handed in, and every pixel whose ray meets the ground
+// within it shows ground.
+TEST_F(LibraryBackendGl, LandscapeRowsOutOfViewAreLeftOutAndNoGroundInViewIsLost) {
+  engine::HeightGrid grid{129, 129, 1.0f, std::vector<float>(129 * 129, 0.0f)};
+  const auto bytes = engine::WriteHeightGrid(grid);
+  folder.WriteFile("flat.ht", std::string(bytes.begin(), bytes.end()));
+  engine::EngineLandscape land(*engine);
+  land.LoadHeightMap(win::AppPath() + "\\flat.ht");
+  land.SetPrecisionMode(1);
+  engine::EngineScene scene(*engine);
+  scene.SetCameraLookAt(64, 10, 40, 64, 0, 60);
+  d3d::D3DLIGHT8 sun{};
+  sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {1, 1, 1, 1};
+  sun.Direction = {0, -1, 0};
+  engine::EngineLights(*engine).CreateLight(sun);
+  engine->Backend().SetFrameStatistics(true);
+  engine->Clear(0xFF000000u);
+  land.Render();
+  const std::vector<uint32_t> pixels = Read("engine_draw_landscape_rows");
+  engine->RenderToScreen();
+  const engine::PassCost scene3d = PassOf("scene");
+  engine->Backend().SetFrameStatistics(false);
+  // The lower half of the view looks down at the ground well inside the landscape.
+  int32_t holes = 0;
+  for (int32_t y = kHeight / 2; y < kHeight; ++y)
+    for (int32_t x = 0; x < kWidth; ++x) holes += At(pixels, x, y) == 0xFF000000u;
+  EXPECT_EQ(holes, 0);
+  // A chunk is 32 x 32 cells, two triangles each; chunks of one level hide the skirts between.
+  constexpr uint64_t kChunkVertices = 32 * 32 * 2 * 3;
+  EXPECT_GT(scene3d.draws, 0u);
+  EXPECT_LT(scene3d.vertices, scene3d.draws * kChunkVertices);
+}
+
 // A surface whose picture is laid over more than the window, its foot under a cover drawn over
 // it: the frame shows what it showed when the whole surface was drawn, and the surface shades
 // only what of it shows.

@@ -327,8 +327,11 @@ TEST_F(LibraryBackendTest, ALandscapeDrawsTheChunksInViewAndAHeightChangeUploads
   EXPECT_EQ(total(frame()), 4 * triangles(32, 2));
   scene.SetCameraLookAt(8, 10, 8, 8, 0, 8.1f);  // low over the first chunk
   const std::vector<d3d::DrawRecord> near = frame();
-  ASSERT_EQ(near.size(), 1u) << "chunks out of view are not drawn";
-  EXPECT_EQ(near[0].primitiveCount, triangles(32, 4)) << "skirts towards chunks not drawn";
+  ASSERT_FALSE(near.empty());
+  EXPECT_TRUE(std::ranges::all_of(near, [&](const d3d::DrawRecord& draw) {
+    return draw.streamSource == near[0].streamSource;
+  })) << "chunks out of view are not drawn";
+  EXPECT_LT(total(near), triangles(32, 0)) << "rows of cells out of view are not drawn";
   scene.SetCameraLookAt(32, 10, -600, 32, 0, 32);  // far off: every eighth sample
   EXPECT_EQ(total(frame()), 4 * triangles(4, 2));
   land.SetPrecisionMode(1);
@@ -339,7 +342,7 @@ TEST_F(LibraryBackendTest, ALandscapeDrawsTheChunksInViewAndAHeightChangeUploads
   EXPECT_EQ(total(frame()), 2 * (triangles(32, 3) + triangles(16, 3)));
   scene.SetCameraLookAt(8, 10, 8, 8, 0, 8.1f);
 
-  land.SetHeight(1, 1, 3);
+  land.SetHeight(8, 8, 3);  // under the eye
   const std::vector<d3d::DrawRecord> changed = frame();
   ASSERT_EQ(changed.size(), near.size());
   EXPECT_NE(changed[0].vertices, near[0].vertices) << "the new height is in the device";
