@@ -45,7 +45,7 @@ void CreateScene() {
     point->SetPosition(p.x, p.y, p.z);
     StarField->AttachChild(point);
     StarPointMeshes.push_back(point);
-    KeptStars.push_back({{p.x, p.y, p.z}, true, 0.8f, ""});
+    KeptStars.push_back({{p.x, p.y, p.z}, true, 0.8f, "", {p.x, p.y, p.z}});
   }
   BrightStarCount = static_cast<int32_t>(StarCount);
   RockCount = RockPool;

@@ -48,6 +48,14 @@ class PointProjector {
     y = (1 - ndcY) / 2 * height_;
     return std::fabs(ndcX) <= 1 && std::fabs(ndcY) <= 1 && depth >= 0 && depth <= 1;
   }
+  // Project's answer without its divisions and branches, for the star field's thousands of points
+  // a frame, most out of sight: for w > 0, |x / w| <= 1 exactly when |x| <= w.
+  bool Shows(const d3dx::D3DXVECTOR3& point) const {
+    d3dx::D3DXVECTOR4 clip;
+    d3dx::D3DXVec3Transform(&clip, &point, &viewProjection_);
+    return (clip.w > 0) & (std::fabs(clip.x) <= clip.w) & (std::fabs(clip.y) <= clip.w) &
+           (clip.z >= 0) & (clip.z <= clip.w);
+  }
 
  private:
   d3dx::D3DXMATRIX viewProjection_;

@@ -227,6 +227,9 @@ struct KeptStar {
   bool Shown = false;
   float Brightness = 0;  // grey level 0 to 1
   std::string InfoText;  // the name its 3D marker answers the mouse with
+  // Where its point mesh sits in the star field's axes: drawn from here each frame, as the
+  // thousands of meshes lie scattered in memory.
+  Vector3 FieldPoint;
 };
 inline std::vector<KeptStar> KeptStars;  // from index 0, in catalogue order
 inline int32_t BrightStarCount = 0;

@@ -131,7 +131,8 @@ void ReadKeptStars() {
         static_cast<float>(star.Declination * Pi / 2.0));
     KeptStars.push_back({FromD3DX(position), true, base + t * (1.0f - base),
                          "Bright Star #:" + std::to_string(star.Number) + ",Ext:" + star.Ext +
-                             ", Constellation: " + star.Constellation});
+                             ", Constellation: " + star.Constellation,
+                         FromD3DX(position)});
   }
 }
 
@@ -365,12 +366,12 @@ void DrawStars() {
   for (size_t i = 0; i < KeptStars.size(); ++i) {
     const KeptStar& star = KeptStars[i];
     if (!star.Shown) continue;
-    const D3DXVECTOR3 local = StarPointMeshes[i]->GetPosition();
+    const D3DXVECTOR3 local = ToD3DX(star.FieldPoint);
     // The field turns and moves, so its matrix leaves w at 1.
     const auto& f = field.m;
-    const float height = local.x * f[0][1] + local.y * f[1][1] + local.z * f[2][1] + f[3][1];
-    if (!(height > floor)) continue;
+    const bool above = local.x * f[0][1] + local.y * f[1][1] + local.z * f[2][1] + f[3][1] > floor;
     if (StarInformationFlag) {
+      if (!above) continue;
       D3DXVECTOR3 world;
       d3dx::D3DXVec3TransformCoord(&world, &local, &field);
       engine::EngineMesh& info = *StarInfoMeshes[i];
@@ -379,10 +380,12 @@ void DrawStars() {
       info.Render();
       continue;
     }
+    // A star behind the camera would show mirrored through it. Most stars are out of sight, and
+    // at random: one test of both, not two branches the processor guesses wrong half the time.
+    if (!(above & projector.Shows(local))) continue;
     float x = 0;
     float y = 0;
-    // A star behind the camera would show mirrored through it.
-    if (!projector.Project(local, x, y)) continue;
+    projector.Project(local, x, y);
     const float b = star.Brightness;
     Screen2DDraw->DrawFilledCircle(x, y, m, StarDiscSegments,
                                    engine::EngineGlobals::MakeColor(b, b, b, b));

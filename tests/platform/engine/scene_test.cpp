@@ -276,6 +276,29 @@ TEST_F(SceneTest, ProjectionsUseTheTargetsCameraAndSize) {
   EXPECT_THROW(surface->EndRender(), EngineError);
 }
 
+// The star field's quick test answers as the projection does, on the target's edges and a float's
+// step either side of them too.
+TEST_F(SceneTest, APointShowsExactlyWhenItsProjectionSaysSo) {
+  const engine::PointProjector projector(engine);
+  int32_t shown = 0;
+  for (float x : {-1.0f, -0.5f, 0.0f, 0.25f, 1.0f})
+    for (float y : {-0.75f, 0.0f, 0.75f})
+      for (float z : {-20.0f, -0.5f, 0.0f, 1e-7f, 3.0f, 250.0f}) {
+        // Through the edges of the view: scale the point until its projection sits on one.
+        d3dx::D3DXVECTOR3 point{x, y, z};
+        float px = 0, py = 0;
+        projector.Project(point, px, py);
+        const float edge = kWidth / std::max(std::fabs(px - kWidth / 2.0f), 1e-3f) / 2;
+        for (float k : {1.0f, edge, std::nextafter(edge, 0.0f), std::nextafter(edge, 1e9f)}) {
+          const d3dx::D3DXVECTOR3 scaled{x * k, y * k, z};
+          shown += projector.Project(scaled, px, py);
+          EXPECT_EQ(projector.Shows(scaled), projector.Project(scaled, px, py))
+              << scaled.x << ", " << scaled.y << ", " << scaled.z;
+        }
+      }
+  EXPECT_GT(shown, 0);
+}
+
 TEST_F(SceneTest, RenderSurfacesLendTheirTextureUntilReleased) {
   auto surface = scene.CreateRenderSurface(256, 256);
   auto panel = LoadModel("Panel.x", "FDAI");
