@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -360,37 +361,47 @@ void DrawStars() {
   // The field's matrix and the camera once a frame, not once a star: a star goes from the field's
   // axes to the pixels in one product, and only its height above the horizon apart.
   const d3dx::D3DXMATRIX field = StarField->GetMatrix();
-  const engine::PointProjector projector(*Engine, field);
   const float floor = -CameraDistance;
-  if (!StarInformationFlag) Screen2DDraw->Begin();
-  for (size_t i = 0; i < KeptStars.size(); ++i) {
-    const KeptStar& star = KeptStars[i];
-    if (!star.Shown) continue;
-    const D3DXVECTOR3 local = ToD3DX(star.FieldPoint);
-    // The field turns and moves, so its matrix leaves w at 1.
-    const auto& f = field.m;
-    const bool above = local.x * f[0][1] + local.y * f[1][1] + local.z * f[2][1] + f[3][1] > floor;
-    if (StarInformationFlag) {
-      if (!above) continue;
+  // The field turns and moves, so its matrix leaves w at 1.
+  const auto& f = field.m;
+  const auto above = [&](const KeptStar& star) -> bool {
+    const Vector3& p = star.FieldPoint;
+    return star.Shown & (p.x * f[0][1] + p.y * f[1][1] + p.z * f[2][1] + f[3][1] > floor);
+  };
+  if (StarInformationFlag) {
+    for (size_t i = 0; i < KeptStars.size(); ++i) {
+      if (!above(KeptStars[i])) continue;
       D3DXVECTOR3 world;
+      const D3DXVECTOR3 local = ToD3DX(KeptStars[i].FieldPoint);
       d3dx::D3DXVec3TransformCoord(&world, &local, &field);
       engine::EngineMesh& info = *StarInfoMeshes[i];
       info.SetScale(m, m, m);
       info.SetPosition(world.x, world.y, world.z);
       info.Render();
-      continue;
     }
-    // A star behind the camera would show mirrored through it. Most stars are out of sight, and
-    // at random: one test of both, not two branches the processor guesses wrong half the time.
-    if (!(above & projector.Shows(local))) continue;
+    return;
+  }
+  // First the stars that show, in a loop without calls or branches: most are out of sight, at
+  // random, and a call would send the matrices out of the registers for every star. A star behind
+  // the camera would show mirrored through it.
+  const engine::PointProjector projector(*Engine, field);
+  const auto seen = std::make_unique_for_overwrite<uint32_t[]>(KeptStars.size());
+  size_t count = 0;
+  for (size_t i = 0; i < KeptStars.size(); ++i) {
+    seen[count] = static_cast<uint32_t>(i);
+    count += above(KeptStars[i]) & projector.Shows(ToD3DX(KeptStars[i].FieldPoint));
+  }
+  Screen2DDraw->Begin();
+  for (size_t k = 0; k < count; ++k) {
+    const KeptStar& star = KeptStars[seen[k]];
     float x = 0;
     float y = 0;
-    projector.Project(local, x, y);
+    projector.Project(ToD3DX(star.FieldPoint), x, y);
     const float b = star.Brightness;
     Screen2DDraw->DrawFilledCircle(x, y, m, StarDiscSegments,
                                    engine::EngineGlobals::MakeColor(b, b, b, b));
   }
-  if (!StarInformationFlag) Screen2DDraw->End();
+  Screen2DDraw->End();
 }
 
 void Init_AllMoon() {
