@@ -286,8 +286,7 @@ std::string Engine::FrameStatisticsLine(const std::vector<PassCost>& passes) {
             thousands(pass.shadedVertices);
   return "Frame: " + std::to_string(frame.draws) + " draws, " + std::to_string(frame.fragments) +
          " fragments, " + std::to_string(frame.vertices) + " vertices, " +
-         std::to_string(frame.shadedVertices) +
-         " shaded; " + each;
+         std::to_string(frame.shadedVertices) + " shaded; " + each;
 }
 
 void Engine::PresentToWindow(uintptr_t window, int32_t width, int32_t height) {
