@@ -211,21 +211,13 @@ void BM_ProgramNearTheGround(benchmark::State& state) {
 void BM_ProgramOrbital(benchmark::State& state) {
   FlyAndTime(state, "Orbital", "Docked Start", Moment::PoweredFlight);
 }
-BENCHMARK(BM_ProgramFlyBy)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kTimedFrames);
-BENCHMARK(BM_ProgramApproachP64)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kTimedFrames);
-BENCHMARK(BM_ProgramNearTheGround)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kTimedFrames);
-BENCHMARK(BM_ProgramOrbital)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(kTimedFrames);
+// Whole frames of the loop, timed by the bench itself.
+void TimedFrames(benchmark::internal::Benchmark* bench) {
+  bench->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kTimedFrames);
+}
+BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramNearTheGround)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
 
 }  // namespace

@@ -118,8 +118,8 @@ struct Upload {
 // A chunk of a landscape in the device, in the tile's axes: the box of its surface, how deep its
 // skirts hang, its cells along x and z, and the lowest and highest height of each row of cells
 // (the samples on both its edges), by which rows out of sight are left out. Each level of its
-// upload has kLevelGroups groups: its surface, its rows of cells one after another, then the
-// skirt of each side.
+// upload has kLevelGroups groups: its surface, a row of cells after another, then the skirt of
+// each side.
 struct Chunk {
   Upload upload;
   std::array<d3dx::D3DXVECTOR3, 2> bounds;
@@ -295,7 +295,7 @@ class LibraryBackend final : public DrawBackend {
   Ground& CurrentGround(const EngineLandscape& landscape);
   void Fill(Upload& upload, const std::vector<MeshVertex>& vertices,
             const std::vector<uint32_t>& indices);
-  static void Release(Upload& upload);
+  static void Release(const Upload& upload);
   void ReleaseUploads(bool all);
   // Material and texture of one draw; material 0: white, texture 0: none.
   void SetSurface(int32_t material, int32_t texture);
@@ -1141,7 +1141,7 @@ void LibraryBackend::Fill(Upload& upload, const std::vector<MeshVertex>& vertice
   upload.vertexCount = static_cast<UINT>(vertices.size());
 }
 
-void LibraryBackend::Release(Upload& upload) {
+void LibraryBackend::Release(const Upload& upload) {
   upload.vertices->Release();
   upload.indices->Release();
 }
@@ -1258,8 +1258,9 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
 }
 
 void LibraryBackend::ReleaseUploads(bool all) {
+  // Each frame looks at every upload: by reference, as a copy would copy its groups' lists.
   std::erase_if(uploads_, [&](const auto& entry) {
-    Upload upload = entry.second;
+    const Upload& upload = entry.second;
     if (!all && upload.lastFrame + kKeptFrames >= frame_) return false;
     Release(upload);
     if (upload.shadow != 0 && !all) {
@@ -1269,9 +1270,9 @@ void LibraryBackend::ReleaseUploads(bool all) {
     return true;
   });
   std::erase_if(grounds_, [&](const auto& entry) {
-    Ground ground = entry.second;
+    const Ground& ground = entry.second;
     if (!all && ground.lastFrame + kKeptFrames >= frame_) return false;
-    for (Chunk& chunk : ground.chunks) Release(chunk.upload);
+    for (const Chunk& chunk : ground.chunks) Release(chunk.upload);
     return true;
   });
 }

@@ -1,11 +1,9 @@
 // The library backend on the OpenGL device, surfaceless on Mesa's software rasteriser: pixels.
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "platform/engine/scene.h"
 #include "platform/win/byte_reader.h"
 #include "tests/library/core/shadow_box.h"
+#include "tests/platform/d3dx/image_encoders.h"
 #include "tests/platform/engine_draw/draw_fixture.h"
 
 namespace {
@@ -34,12 +33,11 @@ class LibraryBackendGl : public DrawTest {
   // The back buffer, also written as a PNG file of that name in the build folder to look at.
   std::vector<uint32_t> Read(const std::string& name) {
     std::vector<uint32_t> pixels = engine->Backend().ReadBackBuffer(kWidth, kHeight);
-    std::vector<uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
-    for (uint32_t pixel : pixels)
-      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel >> shift));
-    const std::string path = std::string(ENGINE_DRAW_PICTURES) + "/" + name + ".png";
-    stbi_write_png(path.c_str(), kWidth, kHeight, 3, rgb.data(), kWidth * 3);
+    d3dx::ArgbImage picture(kWidth, kHeight);
+    for (size_t k = 0; k < pixels.size(); ++k) picture.pixels[k] = pixels[k] | 0xFF000000u;
+    const std::vector<uint8_t> png = d3dx_test::EncodePng(picture);
+    std::ofstream(std::string(ENGINE_DRAW_PICTURES) + "/" + name + ".png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     return pixels;
   }
   static uint32_t At(const std::vector<uint32_t>& pixels, int32_t x, int32_t y) {
@@ -60,21 +58,12 @@ class LibraryBackendGl : public DrawTest {
   // black of that alpha above them.
   int32_t WhiteFoot(engine::EngineTextureFactory& textures, const std::string& file,
                     uint8_t alphaAbove) {
-    constexpr int kSide = 64, kFoot = 48;
-    std::vector<uint8_t> rgba;
-    for (int y = 0; y < kSide; ++y)
-      for (int x = 0; x < kSide; ++x) {
-        const uint8_t grey = y >= kFoot ? 0xFF : 0;
-        rgba.insert(rgba.end(), {grey, grey, grey, y >= kFoot ? uint8_t{0xFF} : alphaAbove});
-      }
-    std::string png;
-    stbi_write_png_to_func(
-        [](void* context, void* data, int size) {
-          static_cast<std::string*>(context)->append(static_cast<const char*>(data),
-                                                     static_cast<size_t>(size));
-        },
-        &png, kSide, kSide, 4, rgba.data(), kSide * 4);
-    folder.WriteFile(file, png);
+    constexpr uint32_t kSide = 64, kFoot = 48;
+    d3dx::ArgbImage picture(kSide, kSide, uint32_t{alphaAbove} << 24);
+    for (uint32_t y = kFoot; y < kSide; ++y)
+      for (uint32_t x = 0; x < kSide; ++x) picture.At(x, y) = 0xFFFFFFFFu;
+    const std::vector<uint8_t> png = d3dx_test::EncodePng(picture);
+    folder.WriteFile(file, std::string(png.begin(), png.end()));
     // A colour key that keys nothing keeps the picture's alpha, as the scene loads its pictures.
     constexpr uint32_t kKeyingNothing = 0xFFFAFFAC;
     return textures.LoadTexture(win::AppPath() + "\\" + file, file, -1, -1, kKeyingNothing);
