@@ -8,8 +8,9 @@
 //
 // The Orbital mission flies first: its command module and orbital Moon stay built once made (a
 // later Orbital flight only gives them their pictures again), so from flight 2 on every flight
-// leaves the same kept scene behind. Between the heap in use and the resident memory lies what the
-// C library keeps of freed memory after the largest flights.
+// leaves the same kept scene behind. The launcher hands the C library's freed memory back to the
+// system, so the resident memory follows the heap in use; the heap in use depends on the moment of
+// the flight it was left at (a race or an ascent holds more).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
