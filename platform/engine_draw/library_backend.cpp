@@ -1494,6 +1494,11 @@ void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATR
              pixel(std::ceil(bottom)) + 1};
 }
 
+// True when the two rectangles of pixels share some.
+bool Meet(const PixelRect& a, const PixelRect& b) {
+  return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
+}
+
 // True when some of the box (in the axes world puts in the world) is in view and, unless area is
 // null, may reach that area of the viewport.
 bool Seen(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip,
@@ -1502,8 +1507,7 @@ bool Seen(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& t
   if (area == nullptr) return true;
   PixelRect pixels = *area;
   ScreenBox(box, toClip, viewport, &pixels);
-  return pixels.right > area->left && pixels.left < area->right && pixels.bottom > area->top &&
-         pixels.top < area->bottom;
+  return Meet(pixels, *area);
 }
 
 // The runs of the chunk's index buffer (first index, triangles) that draw what of the shown groups
@@ -1657,6 +1661,7 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   for (const auto& near : nearFirst_) {
     const size_t k = near.second;
     const size_t level = levels_[k];
+    const Chunk& chunk = ground.chunks[k];
     // Each chunk is kept to what the covers leave of the pixels its surface and skirts may reach
     // (of the whole back buffer when its box has no bounded picture), split where a cover's edge
     // crosses them, as the scene is to the one rectangle around all the covers leave: a chunk
@@ -1667,15 +1672,13 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     std::vector<PixelRect> areas;
     const bool partSeen = !IntoBackBuffer() && surfaceShown_ != PixelRect{};
     if (control != nullptr || partSeen) {
-      std::array<d3dx::D3DXVECTOR3, 2> reach = ground.chunks[k].bounds;
-      reach[0].y -= ground.chunks[k].skirt;
+      std::array<d3dx::D3DXVECTOR3, 2> reach = chunk.bounds;
+      reach[0].y -= chunk.skirt;
       PixelRect pixels = control != nullptr ? PixelRect{0, 0, engine_->Width(), engine_->Height()}
                                             : PixelRect{0, 0, static_cast<int32_t>(viewport.Width),
                                                         static_cast<int32_t>(viewport.Height)};
       ScreenBox(reach, toClip, viewport, &pixels);
-      if (partSeen && (pixels.right <= surfaceShown_.left || pixels.left >= surfaceShown_.right ||
-                       pixels.bottom <= surfaceShown_.top || pixels.top >= surfaceShown_.bottom))
-        continue;
+      if (partSeen && !Meet(pixels, surfaceShown_)) continue;
       if (control != nullptr) {
         areas = engine_->SceneAreas(pixels);
         if (areas.empty()) continue;
@@ -1688,7 +1691,6 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     std::array<bool, kLevelGroups> shown{true};
     for (uint32_t side = 0; side < kSides; ++side)
       shown[1 + side] = !beside[side] || levels_[neighbour[side]] != level;
-    const Chunk& chunk = ground.chunks[k];
     device_->SetStreamSource(0, chunk.upload.vertices, sizeof(MeshVertex));
     device_->SetIndices(chunk.upload.indices, 0);
     // What of the shown groups may be seen, once into each area.
