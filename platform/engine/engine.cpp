@@ -51,9 +51,8 @@ void Engine::ListenToWindow(bool listen) {
   window_->RawKeyInput = [this](const forms::RawKey& key) {
     if (key.autoRepeat) return;
     const auto code = scan::FromQtKey(key.qtKey, key.keypad, key.nativeScanCode);
-    input_.KeyEvent(code, key.down);
-    // A key's own event tells the state before it: Num Lock's own press is counted instead.
-    if (key.numLockOn && code != scan::kNumLock) input_.SetNumLock(*key.numLockOn);
+    // A key's own event tells Num Lock as it was before the key: Num Lock's own press toggles it.
+    input_.KeyEvent(code, key.down, key.numLockOn);
   };
   window_->RawPointerMoved = [this](float x, float y) {
     input_.MouseMoved(static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)));

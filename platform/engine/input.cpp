@@ -9,7 +9,8 @@
 
 namespace engine {
 
-void InputQueue::KeyEvent(int32_t scanCode, bool pressed) {
+void InputQueue::KeyEvent(int32_t scanCode, bool pressed, std::optional<bool> numLockBefore) {
+  if (numLockBefore) numLock_ = *numLockBefore;
   if (scanCode <= 0 || scanCode >= scan::kCount) return;
   bool& down = down_[static_cast<size_t>(scanCode)];
   if (down == pressed) return;
@@ -17,7 +18,7 @@ void InputQueue::KeyEvent(int32_t scanCode, bool pressed) {
   if (pressed) keysWentDown_[static_cast<size_t>(scanCode)] = true;
   if (pressed && scanCode == scan::kNumLock) numLock_ = !numLock_;
   if (events_.size() < kBufferSize)
-    events_.push_back({static_cast<int16_t>(pressed ? -1 : 0), scanCode});
+    events_.push_back({static_cast<int16_t>(pressed ? -1 : 0), numLock_, scanCode});
 }
 
 void InputQueue::MouseMoved(int32_t x, int32_t y) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,12 @@ namespace engine {
 class Engine;
 
 // One key buffer item as the program's records hold it: 8 bytes, state -1 when the key went down
-// and 0 when it came up, then the scan code (scan_codes.h).
+// and 0 when it came up, then the scan code (scan_codes.h). Num Lock as it stood at this key rides
+// in the record's spare byte: a keypad key typed after a Num Lock press in the same frame reads
+// as the keypad it was.
 struct KeyEvent {
   int16_t state = 0;
+  bool numLock = false;
   int32_t scanCode = 0;
 };
 static_assert(sizeof(KeyEvent) == 8, "the program reads key events as 8-byte items");
@@ -36,7 +40,8 @@ class InputQueue {
  public:
   static constexpr size_t kBufferSize = 256;  // events
 
-  void KeyEvent(int32_t scanCode, bool pressed);
+  // `numLockBefore` is the window system's Num Lock before this key, where it tells it.
+  void KeyEvent(int32_t scanCode, bool pressed, std::optional<bool> numLockBefore = {});
   void MouseMoved(int32_t x, int32_t y);
   // Button 0 left, 1 right, 2 middle.
   void MouseButton(int32_t button, bool down);

@@ -196,8 +196,10 @@ inline bool SettingsOverlayShown = false;
 inline int32_t CurrentKeyCode = 0;
 // The window system's Num Lock state, taken at each pass and whenever Num Lock is pressed.
 inline bool NumLockOn = false;
-// TimerKeyPress was running when this pass began: no one-shot command fires in it.
+// TimerKeyPress was running when this pass began: no click or button command fires in it.
 inline bool KeyRepeatBlocked = false;
+// Key codes that came while TimerKeyPress ran, dispatched in order once it has ended.
+inline std::vector<int32_t> HeldBackKeyCodes;
 inline bool DescentRateChanged = false;  // a rate-of-descent key changed CommandedVerticalRate
 inline bool ExitDialogShown = false;     // the exit confirmation box is up
 // The keyboard hand controller: roll, pitch, yaw, -100 to 100.

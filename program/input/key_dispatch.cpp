@@ -1,6 +1,7 @@
 #include "program/input/key_dispatch.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/scan_codes.h"
@@ -91,6 +92,10 @@ ControlAssignment& Record(ActionIndex action) {
 
 void RepeatBlock() { Display().TimerKeyPress.SetEnabled(true); }
 
+// A one-shot command is not taken while the last one's repeat block runs; a key that comes then
+// waits for its end rather than being lost, so that every press counts at any frame rate.
+bool Blocked() { return Display().TimerKeyPress.Enabled(); }
+
 // A command fires on its key code or its Pressed flag; firing takes the flag.
 bool Fires(ActionIndex action) {
   ControlAssignment& record = Record(action);
@@ -137,10 +142,7 @@ void ComposeKeyCode(int32_t scanCode) {
     latch.latch = false;
     display.TimerSpecialCharacter.SetEnabled(false);
   }
-  if (scanCode == scan::kNumLock) {
-    NumLockOn = IsNumLockOn();
-    if (NumLockOn) CurrentKeyCode = KeyCodeNumLock;
-  }
+  if (scanCode == scan::kNumLock && NumLockOn) CurrentKeyCode = KeyCodeNumLock;
   const struct {
     int32_t left, right;
     bool& latch;
@@ -291,7 +293,6 @@ void Select(ViewIndex view) {
 
 // The one-shot commands of one key event, in their order.
 Pass DispatchCommands() {
-  MainDisplayForm& display = Display();
   if (Fires(ActionEscape) && Escape() == Pass::Ends) return Pass::Ends;
   if (Fires(ActionScreenDump)) {
     RepeatBlock();
@@ -325,11 +326,11 @@ Pass DispatchCommands() {
     ShowMessage(UiText[ReplaySavedText], ShortMessageMs, 0, 0);
   }
   if (Fires(ActionPlantFlag)) PlantFlag();
-  if (!IntroFlyby && !display.TimerKeyPress.Enabled() && (Fires(ActionShowMenu) || AltPending)) {
+  if (!IntroFlyby && !Blocked() && (Fires(ActionShowMenu) || AltPending)) {
     SettingsOverlayShown = !SettingsOverlayShown;
     RepeatBlock();
   }
-  if (!display.TimerKeyPress.Enabled() && Fires(ActionStartFlying)) {
+  if (!Blocked() && Fires(ActionStartFlying)) {
     RepeatBlock();
     RequestExit(3);
     HelpPage = 0;
@@ -353,7 +354,7 @@ Pass DispatchCommands() {
     CameraOrbitPitch = 0.0f;
     ShowMessage(UiText[SpotViewResetText], ShortMessageMs, 0, 0);
   }
-  if (CurrentKeyCode == scan::kF1 && !display.TimerKeyPress.Enabled()) ShowHelpOrFile();
+  if (CurrentKeyCode == scan::kF1 && !Blocked()) ShowHelpOrFile();
   if (CurrentKeyCode == scan::kF1 + 1) {
     RepeatBlock();
     ProgramHelpShown = !ProgramHelpShown;
@@ -662,29 +663,52 @@ void LeaveFullScreenDisplay() {
   UpdateEngineWindowSize();
 }
 
+namespace {
+
+// Dispatches the commands of one key code, or holds it back while blocked; false when the pass
+// ends here.
+bool DispatchOrHoldBack(int32_t keyCode) {
+  CurrentKeyCode = keyCode;
+  if (Blocked()) {
+    if (HeldBackKeyCodes.size() < engine::InputQueue::kBufferSize)
+      HeldBackKeyCodes.push_back(keyCode);
+    return true;
+  }
+  return DispatchCommands() == Pass::Goes;
+}
+
+}  // namespace
+
 void ProcessKeyCommands() {
   if (NameEntryItem.Selected) return;
   if (UseJoystick) PollJoysticks();
-  KeyRepeatBlocked = Display().TimerKeyPress.Enabled();
-  // The window system's Num Lock: a desktop that starts with it on types keypad digits at once.
+  KeyRepeatBlocked = Blocked();
   NumLockOn = IsNumLockOn();
   KeyHoldStart = 0.0f;
   std::vector<engine::KeyEvent> buffer;
   InputEngine->GetKeyBuffer(buffer);
-  // Only keys that went down dispatch; a release neither fires a command nor latches a modifier.
-  std::vector<int32_t> keysDown;
-  for (const engine::KeyEvent& event : buffer)
-    if (event.state == -1) keysDown.push_back(event.scanCode);
   if (CommandInputPending && !KeyRepeatBlocked) {
-    if (keysDown.empty()) keysDown.push_back(0);
     CommandInputPending = false;
+    if (std::none_of(buffer.begin(), buffer.end(),
+                     [](const engine::KeyEvent& event) { return event.state == -1; })) {
+      CurrentKeyCode = 0;
+      ProcessDSKYKeys(CurrentKeyCode);
+      if (DispatchCommands() == Pass::Ends) return;
+    }
   }
   CurrentKeyCode = 0;
-  for (const int32_t scanCode : keysDown) {
-    ComposeKeyCode(scanCode);
+  // The keys held back by an earlier pass go first, in the order they came; their DSKY keys were
+  // keyed when they came.
+  for (const int32_t keyCode : std::exchange(HeldBackKeyCodes, {}))
+    if (!DispatchOrHoldBack(keyCode)) return;
+  // Only keys that went down dispatch; a release neither fires a command nor latches a modifier.
+  for (const engine::KeyEvent& event : buffer) {
+    if (event.state != -1) continue;
+    // Each key as Num Lock stood when it was typed.
+    NumLockOn = event.numLock;
+    ComposeKeyCode(event.scanCode);
     ProcessDSKYKeys(CurrentKeyCode);
-    if (KeyRepeatBlocked) continue;
-    if (DispatchCommands() == Pass::Ends) return;
+    if (!DispatchOrHoldBack(CurrentKeyCode)) return;
   }
   PollHeldModifiers();
   if (CurrentKeyCode > HighestPlainCode) return;

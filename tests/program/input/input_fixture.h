@@ -130,7 +130,7 @@ class InputTest : public ::testing::Test {
       FlagPosition, KeyDelayActive, KeyHoldValue, KeyHoldStart, KeyHoldThreshold, KeyHoldRateLow,
       KeyHoldRateHigh, KeyHoldCapLow, KeyHoldCapHigh, MouseX, MouseY, MouseButton1, MouseButton2,
       LPDRollArm, LPDPitchArm, JoystickThrottleRing, JoystickThrottleIndex, NameEntryItem,
-      SelectedJoystick, JoystickTestStop, LanguageSuffix);
+      SelectedJoystick, JoystickTestStop, LanguageSuffix, HeldBackKeyCodes);
   SavedVariables flight_ = SavedVariables(
       ControlsActive, RunFlag, ExitRequest, FramesPerSecond, MaxCommandedRadialVelocity,
       CommandedVerticalRate, ThrottleCommand, MinThrottle, AutoThrottleOn, EngineOff, Landed,

@@ -197,16 +197,20 @@ TEST_F(KeyDispatch, NumLockOnAtTheStartTypesKeypadDigits) {
   EXPECT_EQ(CurrentKeyCode, 1100000 + scan::kKeypad7);
 }
 
-TEST_F(KeyDispatch, ACommandBlocksTheOthersForTheRepeatDelayButNotTheDSKY) {
+// A command held off by the last one's repeat delay waits for its end rather than being lost; the
+// DSKY's keys go through at once.
+TEST_F(KeyDispatch, ACommandWaitsOutTheRepeatDelayButTheDSKYDoesNot) {
   CommandedVerticalRate = 0.0f;
   Tap(scan::kO);
-  Tap(scan::kO);  // 40 ms later: blocked
+  Tap(scan::kO);  // 40 ms later: held back
   Tap(scan::kV);  // the DSKY's VERB key goes through
   EXPECT_EQ(CommandedVerticalRate, 1.0f);
   EXPECT_TRUE(VerbEntryActive);
   WaitOutRepeatBlock();
+  EXPECT_EQ(CommandedVerticalRate, 2.0f) << "the press held back counts";
+  WaitOutRepeatBlock();
   Tap(scan::kO);
-  EXPECT_EQ(CommandedVerticalRate, 2.0f);
+  EXPECT_EQ(CommandedVerticalRate, 3.0f);
 }
 
 TEST_F(KeyDispatch, F1ShowsTwoHelpPagesThenOpensTheHelpFile) {

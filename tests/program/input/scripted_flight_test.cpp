@@ -63,14 +63,16 @@ TEST_F(ScriptedKeyboardFlight, KeysFlyTheLM) {
   Fly(50);
   EXPECT_GT(RollAxis.Rate, 0.0f);
 
-  // The commanded descent rate: once per repeat block.
+  // The commanded descent rate: one click a repeat block; a press within it waits for its end.
   const float rate = CommandedVerticalRate;
   Press(scan::kO);
   Press(scan::kO);
   EXPECT_EQ(CommandedVerticalRate, rate + 1.0f);
   Fly(10);
+  EXPECT_EQ(CommandedVerticalRate, rate + 2.0f);
+  Fly(10);
   Press(scan::kI);
-  EXPECT_EQ(CommandedVerticalRate, rate);
+  EXPECT_EQ(CommandedVerticalRate, rate + 1.0f);
 
   // The manual throttle raises the thrust.
   const float thrust = ThrustAverage;
