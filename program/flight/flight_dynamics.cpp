@@ -20,9 +20,13 @@ constexpr double DescentBurnRate = 34.0;      // lb/s at full thrust
 constexpr double AscentFullTank = 5187.0;     // pounds, 100 % on the gauge
 constexpr double DescentFullTank = 18000.0;   // pounds, 100 % on the gauge
 constexpr float LowFuelPercent = 5.6f;
-constexpr int32_t ContactAltitudeFeet = 20;      // footpads are checked below this
+constexpr int32_t ContactAltitudeFeet = 20;      // the lowest footpad is checked below this
 constexpr float ContactLightProbeHeight = 6.0f;  // world units: the probes reach this far
 constexpr float ContactLightMaxSpeed = 10.0f;    // ft/s
+// The legs take a touchdown this far from upright; more and the first footpad down breaks.
+constexpr double MaxTouchdownTiltDegrees = 6.0;
+// The LM stands on ground this steep under its footpads; steeper and it tips over.
+constexpr double MaxGroundSlopeDegrees = 12.0;
 constexpr double TouchdownFriction = 5.0;        // ft/s lost per second on the ground
 constexpr float LegStroke = -1.1f;               // world units: deepest leg compression
 constexpr double LegSpan = 12.0;                 // world units between partner footpads
@@ -113,6 +117,29 @@ void TipOnFootpad(int pad, double rateDamping) {
     rule.axis->Rate = static_cast<float>(rule.axis->Rate * rateDamping);
 }
 
+double Degrees(double radians) { return radians * 180.0 / 3.14159265358979323846; }
+
+// The LM's lean from upright, from its up axis as the pivot turns it.
+double TiltDegrees() {
+  const Vector3 base = PivotTransformVector({});
+  const Vector3 up = PivotTransformVector({0.0f, 1.0f, 0.0f});
+  const double dy = static_cast<double>(up.y) - base.y;
+  return Degrees(std::acos(std::clamp(dy, -1.0, 1.0)));
+}
+
+// The steepest slope of the ground under the footprint, from the terrain under the two pairs of
+// opposite footpads.
+double GroundSlopeDegrees() {
+  const auto gradient = [](int a, int b) {
+    const Vector3& p = FootpadPoints[static_cast<size_t>(a)];
+    const Vector3& q = FootpadPoints[static_cast<size_t>(b)];
+    const double across = std::hypot(p.x - q.x, p.z - q.z);
+    const double rise = TerrainHeight(p.x, p.z) - TerrainHeight(q.x, q.z);
+    return across > 0.0 ? rise / across : 0.0;
+  };
+  return Degrees(std::atan(std::hypot(gradient(0, 2), gradient(1, 3))));
+}
+
 void LandNow() {
   Landed = true;
   OnGround = true;
@@ -146,6 +173,55 @@ void TakeBackLastStep() {
   LMPosition.y -= lastDisplacement.y;
   LMPosition.z -= lastDisplacement.z;
   LMMeshPosition = ToSingle(LMPosition);
+}
+
+// A touch and a climb away (a race, a hop): with every probe clear of the ground again the light
+// goes out, and the next touchdown is judged afresh.
+void LiftOffWhenClear(float lowestPad) {
+  if (!ContactLightOn || lowestPad < ContactLightProbeHeight) return;
+  ContactLightOn = false;
+  PadDown = {};
+  DarkenContactLightMesh();
+}
+
+void JudgeFootpads() {
+  // The footpads are measured, not the point under the LM's middle: over rising ground a pad
+  // reaches the surface while the middle is still high.
+  for (int i = 0; i < FootpadCount; ++i) PadHeight[static_cast<size_t>(i)] = MeasurePad(i);
+  const float lowest = *std::min_element(PadHeight.begin(), PadHeight.end());
+  LiftOffWhenClear(lowest);
+  if (lowest * WorldScale >= ContactAltitudeFeet) return;
+  // The probes below the footpads light the contact light when they touch, at a speed the legs
+  // take; a pad already down in the same frame (a slow frame) counts as a probe that touched.
+  if (!ContactLightOn && lowest < ContactLightProbeHeight && TotalSpeed < ContactLightMaxSpeed) {
+    ContactRecord = FlightRecordCount;
+    ContactLightOn = true;
+    ContactLightFlags[0] = true;
+    LightContactLightMesh();
+  }
+  const double f = OneFrameSeconds();
+  const double verticalDamping = (1.0 - f) * std::max(0.1, (LMVelocity.y + 10.0) / 10.0) - 0.1;
+  const double rateDamping = 0.9 - f;
+  for (int i = 0; i < FootpadCount && !Crashed; ++i) {
+    if (PadHeight[static_cast<size_t>(i)] > 0.0f) continue;
+    const bool firstTouch = std::none_of(PadDown.begin(), PadDown.end(), [](bool d) { return d; });
+    TouchFootpad(f, rateDamping);
+    if (ContactLightOn && !(firstTouch && TiltDegrees() > MaxTouchdownTiltDegrees)) {
+      TipOnFootpad(i, rateDamping);
+      PadDown[static_cast<size_t>(i)] = true;
+    } else if (FrameSettled) {
+      CrashLM();
+      PadDown[static_cast<size_t>(i)] = true;
+    }
+  }
+  if (Crashed) return;
+  SettleOnPair(0, 2, RollAxis, verticalDamping, rateDamping);
+  SettleOnPair(1, 3, PitchAxis, verticalDamping, rateDamping);
+  if (!Landed) return;
+  // Once, on the frame of the landing: a landed LM is no longer integrated, so taking the step
+  // back again later would lift it off the ground.
+  TakeBackLastStep();
+  if (GroundSlopeDegrees() > MaxGroundSlopeDegrees) CrashLM();
 }
 
 }  // namespace
@@ -267,38 +343,7 @@ void ProcessFootpads() {
     YawAxis.Rate = 0.0f;
     ReplayPlayback = false;
   }
-  if (ControlsActive && RunFlag && AltitudeFeet < ContactAltitudeFeet && !Landed) {
-    const double f = OneFrameSeconds();
-    const double verticalDamping = (1.0 - f) * std::max(0.1, (LMVelocity.y + 10.0) / 10.0) - 0.1;
-    const double rateDamping = 0.9 - f;
-    for (int i = 0; i < FootpadCount && !Crashed; ++i) {
-      const float height = MeasurePad(i);
-      PadHeight[static_cast<size_t>(i)] = height;
-      if (height > 0.0f && height < ContactLightProbeHeight && TotalSpeed < ContactLightMaxSpeed &&
-          !ContactLightOn) {
-        ContactRecord = FlightRecordCount;
-        ContactLightOn = true;
-        ContactLightFlags[0] = true;
-        LightContactLightMesh();
-      }
-      if (height > 0.0f) continue;
-      TouchFootpad(f, rateDamping);
-      if (ContactLightOn) {
-        TipOnFootpad(i, rateDamping);
-        PadDown[static_cast<size_t>(i)] = true;
-      } else if (FrameSettled) {
-        CrashLM();
-        PadDown[static_cast<size_t>(i)] = true;
-      }
-    }
-    if (!Crashed) {
-      SettleOnPair(0, 2, RollAxis, verticalDamping, rateDamping);
-      SettleOnPair(1, 3, PitchAxis, verticalDamping, rateDamping);
-      // Once, on the frame of the landing: a landed LM is no longer integrated, so taking the
-      // step back again later would lift it off the ground.
-      if (Landed) TakeBackLastStep();
-    }
-  }
+  if (ControlsActive && RunFlag && !Landed) JudgeFootpads();
   if (Landed && LMVelocity.y < 0.0) LMVelocity.y = 0.0;
 }
 

@@ -220,12 +220,14 @@ void SetSwitchModelI(int32_t& position) {
 
 void LightContactLightMesh() { CockpitPart("ContactLight").SetTexture(TextureIds.ContOn, -1.0f); }
 
+void DarkenContactLightMesh() {
+  CockpitPart("ContactLight").SetTexture(TextureIds.ContOff, -1.0f);
+}
+
 void ShowLowFuelLight() { CockpitPart("Des_Qty").SetTexture(TextureIds.DesQty, -1.0f); }
 
 void InstallSceneDSKYServices() {
-  DSKYNeighbours.ResetContactLight = [] {
-    CockpitPart("ContactLight").SetTexture(TextureIds.ContOff, -1.0f);
-  };
+  DSKYNeighbours.ResetContactLight = DarkenContactLightMesh;
   DSKYNeighbours.ClearInteriorViewFlag = [] { InteriorViewFlag = false; };
   DSKYNeighbours.RotateLMMeshes = OffsetLMMeshes;
   DSKYNeighbours.ReapplyPGNSSwitch = [] { SetSwitchModelB(PGNSSwitch.SwitchPosition); };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "headless_lm.h"
@@ -130,6 +131,88 @@ TEST(FlightDynamics, ContactLightStaysOffWhenFastAndTheFirstTouchCrashes) {
   EXPECT_EQ(Scene->MouseCursorTexture(), Globals->GetTextureId("ArrowPointer"));
   EXPECT_TRUE(ViewRecords[ExteriorView].Active) << "the view is chosen again";
   EXPECT_TRUE(ExteriorViewFlag);
+}
+
+// A touchdown the legs take lands at any frame rate and on the ground under the pads, not under
+// the LM's middle; only one tilted past the legs' limit, or onto ground too steep to stand on,
+// ends in a crash.
+TEST(FlightDynamics, ATouchdownWithinTheLimitsLandsAtAnyFrameRateOnTheRealGround) {
+  constexpr float Degree = 3.14159265f / 180.0f;
+  const struct {
+    const char* what;
+    float fps;
+    double drift;                          // ft/s across
+    float tiltDegrees;                     // the LM's pitch as it comes down
+    std::function<float(float, float)> ground;  // world units
+    bool crashes;
+  } cases[] = {
+      {"flat, 3 frames a second", 3.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, false},
+      {"flat, 60 frames a second", 60.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, false},
+      {"tilted 4 degrees", 8.0f, 1.0, 4.0f, [](float, float) { return 0.0f; }, false},
+      {"tilted 10 degrees", 8.0f, 1.0, 10.0f, [](float, float) { return 0.0f; }, true},
+      {"an 8 degree slope", 8.0f, 1.0, 0.0f,
+       [](float x, float) { return x * std::tan(8.0f * Degree); }, false},
+      {"a 15 degree slope", 8.0f, 1.0, 0.0f,
+       [](float x, float) { return x * std::tan(15.0f * Degree); }, true},
+  };
+  for (const auto& c : cases) {
+    ResetLM(40.0f);
+    headless::SetGround(c.ground);
+    FramesPerSecond = c.fps;
+    FrameTimeSec = 1.0f / c.fps;
+    FrameTimeMs = 1000.0f / c.fps;
+    bool lightBeforeTouch = false;
+    for (int i = 0; i < 20000 && !Landed; ++i) {
+      // The pilot's descent and lean hold to the first touch; the legs take it from there.
+      if (!FootpadTouched) {
+        LMVelocity = {c.drift, -3.0, 0.0};
+        CameraPivot->SetRotation(0.0f, 0.0f, c.tiltDegrees * Degree);
+      }
+      FlyFrame();
+      if (!FootpadTouched) lightBeforeTouch = ContactLightOn;
+    }
+    EXPECT_TRUE(Landed) << c.what;
+    EXPECT_TRUE(lightBeforeTouch) << c.what << ": the probes light the light before a pad is down";
+    EXPECT_EQ(Crashed, c.crashes) << c.what;
+  }
+}
+
+// Over a mound the first pad reaches the ground while the LM's middle is still high: the probes
+// light the light there, and the pad's touch is a touchdown, not a crash.
+TEST(FlightDynamics, APadOverRisingGroundIsJudgedBeforeTheMiddleComesLow) {
+  ResetLM(60.0f);
+  // Ground 30 ft up beyond +z 9 world units: under pad 0 only.
+  headless::SetGround([](float, float z) { return z > 9.0f ? 30.0f / 1.45f : 0.0f; });
+  bool lightBeforeTouch = false;
+  for (int i = 0; i < 20000 && !FootpadTouched; ++i) {
+    LMVelocity = {0.0, -3.0, 0.0};
+    FlyFrame();
+    if (!FootpadTouched) lightBeforeTouch = ContactLightOn;
+  }
+  ASSERT_TRUE(FootpadTouched);
+  EXPECT_GT(AltitudeAboveGround, 20.0f) << "the middle is still high";
+  EXPECT_TRUE(lightBeforeTouch);
+  EXPECT_FALSE(Crashed);
+}
+
+// A touch and a climb away: the light goes out once every probe is clear, and comes on again at
+// the next touchdown.
+TEST(FlightDynamics, TheContactLightGoesOutWhenTheLMClimbsAway) {
+  ResetLM(10.0f);
+  for (int i = 0; i < 2000 && !ContactLightOn; ++i) {
+    LMVelocity = {0.0, -3.0, 0.0};
+    FlyFrame();
+  }
+  ASSERT_TRUE(ContactLightOn);
+  for (int i = 0; i < 2000 && ContactLightOn; ++i) {
+    LMVelocity = {0.0, 10.0, 0.0};
+    FlyFrame();
+  }
+  EXPECT_FALSE(ContactLightOn);
+  EXPECT_FALSE(Landed);
+  DescendAt(3.0, 20000);
+  EXPECT_TRUE(Landed);
+  EXPECT_FALSE(Crashed);
 }
 
 TEST(FlightDynamics, ATouchOnTheFirstFrameAfterAViewChangeDoesNotCrash) {
