@@ -172,7 +172,8 @@ void DrawHudPanel(ViewRecord& view) {
   }
   if (view.HudMode == 3) {
     if (MissionType != LMRaceMission) DrawPathLines();
-    DrawScoreTable();
+    // Only this flight's own score: an earlier one's would read as this landing's.
+    if (ScoreShown) DrawScoreTable();
   }
   if (Main_Display->TimerP64.Enabled())
     DrawScreenText(UiText[LPDRedesignateText], static_cast<float>(win::RoundHalfEven(0.1 * W())),

@@ -26,6 +26,7 @@ inline bool RestartFlag = false;         // RunFlight runs its pass again (nothi
 inline bool DisplayModePending = false;  // the frame loop applies the display mode once
 inline bool DisplayModeApplied = false;
 inline bool ScoreEligible = false;       // a landing of this flight may be scored
+inline bool ScoreLostToAuto = false;     // the computer flew where the pilot must: not scored
 inline int32_t ScreenshotCounter = 0;    // number of the last screenshot of the mission
 inline float CounterDriftStep = 0.0f;    // by how much the counter drifts each frame
 inline bool FrameSkipFlag = false;       // the frames skip their altitude-instrument block

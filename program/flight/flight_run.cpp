@@ -105,6 +105,7 @@ void ResetFlightState() {
   FitStartRecord = 0;
   ControlStartRecord = ContactRecord = LowGateIndex = FirstTouchRecord = FlightRecordCount = 0;
   ScoreShown = false;
+  ScoreLostToAuto = false;
   ContactLightOn = false;
   // The panel's lamp is the frame loop's own, and a new flight has touched nothing yet.
   ContactLightFlags[0] = ContactLightFlags[1] = false;
@@ -120,6 +121,8 @@ void ResetFlightState() {
   // this one, and a race begun after a roll would roll over as it starts.
   KeyHandController = {};
   ThrottleKeyValue = 0.0f;
+  // Keys held back in the last flight's last frames are not this flight's commands.
+  HeldBackKeyCodes.clear();
   Docked = false;
   ProbeCaptured = ProbeRetracting = DockContact = false;
   ManeuverActive = false;

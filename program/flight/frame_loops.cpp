@@ -73,6 +73,9 @@ constexpr int32_t MissionEventMs = 4000;
 constexpr int32_t ScreenshotMessageMs = 2000;
 constexpr int32_t RaceMessageMs = 4000;
 constexpr int32_t ScoreMessageMs = 20000;
+constexpr uint32_t ScoreBox = 0xFFFFFFFF;
+constexpr uint32_t ScoreLetters = 0xFF0000FF;
+constexpr char NotScoredText[] = "Not scored: the computer was flying below 250 ft";
 constexpr int32_t SilentAttenuation = -4000;
 constexpr float EngineNoiseFloor = 20.0f;  // volume of the engine noise at the lowest thrust
 constexpr float EngineNoiseCurve = 2.8f;
@@ -295,8 +298,10 @@ void RunGuidanceStep(MainDisplayForm& form) {
   }
   if (!AutoThrottleOn) ManualThrottleTime += FrameTimeSec;
   if (AltitudeFeet > ScoreGateLowFeet && AltitudeFeet < ScoreGateHighFeet &&
-      PGNSSwitch.SwitchPosition == PGNSAuto && !ReplayPlayback)
+      PGNSSwitch.SwitchPosition == PGNSAuto && !ReplayPlayback && ScoreEligible) {
     ScoreEligible = false;
+    ScoreLostToAuto = true;
+  }
 }
 
 bool InFinishArea() { return LMMeshPosition.x < FinishX && LMMeshPosition.z > FinishZ; }
@@ -307,7 +312,14 @@ void SoundAndScoreTheLanding(MainDisplayForm& form) {
     LandedSound->SetLooping(false);
     LandedSound->Play();
   }
-  if (ScoreShown || !ScoreEligible) return;
+  if (ScoreShown) return;
+  if (!ScoreEligible) {
+    // A landing the computer flew says why it has no score, rather than leave the user waiting.
+    if (ScoreLostToAuto)
+      ShowMessage2(EnsureTralexa().GetTranslation(NotScoredText), ScoreMessageMs, ScoreBox,
+                   ScoreLetters);
+    return;
+  }
   ScoreShown = true;
   form.TimerTalk(MissionEventChannel).SetEnabled(true);
   const bool race = MissionType == LMRaceMission;
@@ -317,7 +329,7 @@ void SoundAndScoreTheLanding(MainDisplayForm& form) {
     ScoreLanding();
   const int32_t score = race ? CurrentScore.RaceTotal : CurrentScore.LandingTotal;
   ShowMessage2(UiText[race ? RacingScoreText : TotalScoreText] + " = " + std::to_string(score),
-               ScoreMessageMs, 0xFFFFFFFF, 0xFF0000FF);
+               ScoreMessageMs, ScoreBox, ScoreLetters);
   ClearHudModes();
 }
 
@@ -1227,6 +1239,9 @@ void FlySurfaceFrame(FrameLocals& locals) {
     // Close to the ground the attitude ball follows the legs' tipping of the LM.
     if (InstrumentLayout[PanelFDAI].Enabled && AltitudeFeet < GroundContactFeet) MeasureLMAngles();
   }
+  // The ground is measured where the LM is now, not where the last frame left it: at a few frames
+  // a second that step is feet, and a footpad would be judged against the ground it has passed.
+  PlaceTiles();
   MeasureAltitude();
   ProcessFootpads();
   TrackAscentPhase();
@@ -1238,6 +1253,6 @@ void FlySurfaceFrame(FrameLocals& locals) {
     else
       UpdateFDAIFromLM();
   }
-  PlaceTiles();
+  PlaceTiles();  // again: a touchdown takes the LM's last step back
   BurnFuelAndDriftCounter();
 }

@@ -87,6 +87,9 @@ bool scoreFileDamaged = false;
 }  // namespace
 
 bool LoadScoreFile() {
+  // The file is the whole roster: a pilot the file no longer holds (cleared, or a shorter file
+  // put in its place) is not listed from memory.
+  PilotRoster = {};
   const auto bytes = win::ReadFileBytes(win::ResolvePath(ScoreFilePath()), MaxScoreFileBytes);
   if (!bytes) {
     scoreFileDamaged = std::filesystem::exists(win::ResolvePath(ScoreFilePath()));

@@ -153,11 +153,14 @@ TEST_P(Race, FlownByKeysAndLanded) {
   WaitFor(
       "the landing", [] { return Landed; }, 20s);
   Wait(1s);
-  // Space steps the head-up panel through its modes to the score table.
-  PressUntil(
-      engine::scan::kSpace, "the score table",
-      [&] { return std::ranges::count(backend_->shown, "Time") > 0; }, 10s);
-  Do("the score table", [&] { table = backend_->shown; });
+  // Space steps the head-up panel through its modes to the score table: only a race scored has
+  // one.
+  if (race.finished) {
+    PressUntil(
+        engine::scan::kSpace, "the score table",
+        [&] { return std::ranges::count(backend_->shown, "Time") > 0; }, 10s);
+    Do("the score table", [&] { table = backend_->shown; });
+  }
   Wait(1s);
   LeaveFlight();
   Quit();

@@ -49,10 +49,10 @@ class HudPanelTest : public InstrumentTest {
   }
 
   SavedVariables hud_ =
-      SavedVariables(ContactLightFlags, ViewRecords, SoundOn, RCSFiring, CommandedVerticalRate,
-                     LPDAngle, MissionType, CurrentScore, PilotRoster, ActivePilot,
-                     InstrumentLayout, FlownPathLine, SmoothPathLine, FinalPathLine, ValueLineList,
-                     ValueLineCount, FramesPerSecond, LMMeshPosition);
+      SavedVariables(ContactLightFlags, ScoreShown, ViewRecords, SoundOn, RCSFiring,
+                     CommandedVerticalRate, LPDAngle, MissionType, CurrentScore, PilotRoster,
+                     ActivePilot, InstrumentLayout, FlownPathLine, SmoothPathLine, FinalPathLine,
+                     ValueLineList, ValueLineCount, FramesPerSecond, LMMeshPosition);
 };
 
 TEST_F(HudPanelTest, AModeTheFlightDoesNotAllowYetIsPutBackToNothing) {
@@ -170,6 +170,7 @@ TEST_F(HudPanelTest, ModeTwoAddsTheInstrumentColumn) {
 }
 
 TEST_F(HudPanelTest, AfterTouchdownModeThreeShowsThePathAndTheScoreTable) {
+  ScoreShown = false;
   ContactLightFlags[0] = true;
   MissionType = 11;
   ViewRecord view;
@@ -180,9 +181,12 @@ TEST_F(HudPanelTest, AfterTouchdownModeThreeShowsThePathAndTheScoreTable) {
       shapes, [](const auto& s) { return s.kind == engine::Shape2D::Kind::Line3D; });
   EXPECT_EQ(lines, 2 * (500 - 3));
   EXPECT_EQ(backend_->meshes.back().mesh, PathRibbonMesh.get());
+  EXPECT_TRUE(TextsOnScreen().empty()) << "no score table of a flight not scored";
   ClearRecord();
   MissionType = LMRaceMission;
+  ScoreShown = true;
   DrawHudPanel(view);
+  ASSERT_FALSE(ShapesOn(nullptr).empty());
   EXPECT_EQ(ShapesOn(nullptr).front().kind, engine::Shape2D::Kind::FilledBox);
   EXPECT_EQ(TextsOnScreen()[5], "Time");
 }
