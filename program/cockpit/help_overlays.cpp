@@ -19,10 +19,10 @@ namespace {
 constexpr uint32_t RowText = 0xFFA0A0A0;
 constexpr int32_t ProgramText = 28;
 
-constexpr std::array<const char*, ProgramHelpCount> ProgramNames = {"P12", "P20", "P51", "P64",
-                                                                    "P66", "P68", "P71"};
-constexpr std::array<int32_t, ProgramHelpCount> ProgramIndices = {P12, P20, P51, P64,
-                                                                  P66, P68, P71};
+constexpr std::array<const char*, ProgramHelpCount> ProgramNames = {
+    "P12", "P20", "P51", "P63", "P64", "P66", "P68", "P71"};
+constexpr std::array<int32_t, ProgramHelpCount> ProgramIndices = {P12, P20, P51, P63,
+                                                                  P64, P66, P68, P71};
 
 // A help page row: its text id and the command whose key it shows; the function keys and the
 // section titles have none. A row may name its text by the native text instead of an id.

@@ -7,7 +7,7 @@
 #include <string>
 
 inline constexpr int HelpLineCount = 80;
-inline constexpr int ProgramHelpCount = 7;
+inline constexpr int ProgramHelpCount = 8;
 
 struct ProgramHelpRecord {
   std::string Name;  // "P12" ..., the file name's stem

@@ -108,7 +108,7 @@ TEST_F(HelpTest, TheProgramHelpDrawsEveryLineUnderItsTitle) {
   EXPECT_FLOAT_EQ(shapes[2].x1, 20);
   // A program without help shows only the title over the dark screen.
   ClearRecord();
-  CurrentProgram = P63;
+  CurrentProgram = P30;
   DrawProgramHelpText();
   EXPECT_EQ(TextsOnScreen(), (std::vector<std::string>{"Program "}));
 }
