@@ -264,7 +264,7 @@ class Journey : public flight_program::ProgramTest {
     // The program takes no second command within 200 ms of the first.
     Wait(300ms);
   }
-  // Keys the DSKY on the keypad, Num Lock on: V verb, N noun, E enter, digits.
+  // Keys the DSKY on the keypad, Num Lock on: V verb, N noun, E enter, R reset, digits.
   void KeyDSKY(const std::string& keys) {
     Do("Num Lock on", [] { Engine->Input().SetNumLock(true); });
     for (char c : keys) {
@@ -276,6 +276,7 @@ class Journey : public flight_program::ProgramTest {
       if (c == 'V') Press(engine::scan::kV);
       else if (c == 'N') Press(engine::scan::kN);
       else if (c == 'E') Press(engine::scan::kKeypadEnter);
+      else if (c == 'R') Press(engine::scan::kKeypadDivide);
       else if (c >= '0' && c <= '9') Press(digits[c - '0']);
       else ADD_FAILURE() << "no DSKY key " << c;
     }

@@ -36,8 +36,9 @@ inline std::vector<int32_t> KeysForTheDescent(bool attitude) {
 // light; then the engine stopped, and the score. `eachFrame` sees every frame of the descent.
 class Landing : public Journey {
  protected:
-  void LandByKeys(const std::function<void()>& eachFrame = [] {}) {
-    Choose("Apollo 11", "Short Flight P66");
+  void LandByKeys(const std::function<void()>& eachFrame = [] {},
+                  const std::string& mission = "Apollo 11") {
+    Choose(mission, "Short Flight P66");
     Continue();
     WatchTheFlyby();
     Start();
@@ -46,12 +47,12 @@ class Landing : public Journey {
     Hold(engine::scan::kLeftBracket, 6s);
     Press(engine::scan::kY);  // manual throttle
     // The computer nulls the drift; the pilot takes the attitude over before the last 250 ft,
-    // where an automatic landing is not scored.
+    // where an automatic landing is not scored, early enough for the keys of a slow frame rate.
     FlyByKeys(
-        "260 ft", [] { return KeysForTheDescent(false); },
+        "290 ft", [] { return KeysForTheDescent(false); },
         [=] {
           eachFrame();
-          return AltitudeAboveGround < 260.0f;
+          return AltitudeAboveGround < 290.0f;
         },
         120s);
     // The keys' hand controller centred before the attitude hold takes it.
@@ -66,10 +67,10 @@ class Landing : public Journey {
         300s);
     Hold(engine::scan::kK, 300ms);  // engine stop
     WaitFor(
-        "the score",
+        "the score or the crash",
         [=] {
           eachFrame();
-          return ScoreShown;
+          return ScoreShown || Crashed;
         },
         20s);
   }

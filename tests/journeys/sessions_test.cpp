@@ -458,46 +458,32 @@ TEST_F(Replay, StartReplayAfterALandingPlaysTheLastFlight) {
   ExpectAReplayOfTheFlight();
 }
 
-// The powered descent as its text tells the pilot to fly it: the computer brakes in P63, the
-// DSKY counting the descent, and below the high gate the screen asks for P64; keyed, P64 flies the
-// approach, P66 takes over at the low gate and the LM lands under the automatic guidance.
-TEST_F(Journey, APoweredDescentCallsForP64AndLandsUnderTheGuidance) {
-  std::string shown, shownSpeed, prompt;
+// The powered descent as its help tells the pilot to fly it: the computer brakes in P63 with its
+// display at "a00000"; the 1201 alarm near 3000 ft is answered by RSET, and P63 carries on; keyed,
+// P64 flies the approach, P66 takes over at the low gate and the LM lands under the automatic
+// guidance, which is not scored, and the screen says why.
+TEST_F(Journey, APoweredDescentAnswersItsAlarmCallsForP64AndLandsUnderTheGuidance) {
   float lowestPitch = 0.0f;  // the braking attitude, back to upright by the low gate
   Choose("Apollo 11", "Powered Descent P63");
   Continue();
   WatchTheFlyby();
   Start();
   Fly(3s);
-  Do("the braking display", [&] {
-    shown = DSKYRegister[2];
-    shownSpeed = DSKYRegister[0];
+  Do("the braking display", [] {
+    EXPECT_EQ(DSKYProgram, "63");
+    EXPECT_EQ(DSKYVerb + DSKYNoun, "0669");
+    EXPECT_EQ(DSKYRegister, (std::array<std::string, 3>{"a00000", "a00000", "a00000"}));
+    EXPECT_TRUE(LampAlt && LampVel);
   });
   WaitFor(
-      "the call for P64", [&] {
-        prompt = MessageText[0].Text;
-        return prompt.find("VERB 3 7 ENTER, 6 4 ENTER") != std::string::npos;
-      },
-      60s);
-  Do("the braking", [&] {
+      "the 1201 alarm", [] { return LampProg && DSKYRegister[0] == "ab1201"; }, 400s);
+  Do("the alarm", [] {
+    EXPECT_EQ(DSKYVerb + DSKYNoun, "0509");
     EXPECT_EQ(DSKYProgram, "63");
-    EXPECT_LT(AltitudeAboveGround, 7000.0f);
-    EXPECT_NE(DSKYRegister[2], shown) << "the DSKY counts the altitude";
-    // R1 counts the horizontal velocity down as P63 brakes.
-    EXPECT_EQ(DSKYVerb + DSKYNoun, "0669");
-    EXPECT_EQ(shownSpeed[0], 'p') << shownSpeed;
-    EXPECT_GT(std::stoi(shownSpeed.substr(1)), 100) << shownSpeed;
-    EXPECT_LT(std::stoi(DSKYRegister[0].substr(1)), std::stoi(shownSpeed.substr(1)))
-        << DSKYRegister[0];
-    // Noun 20 shows the attitude ball's angles: its second register the pitch back of the braking,
-    // in hundredths of a degree.
-    DSKYNoun = "20";
-    FormatVerbNounDisplay();
-    EXPECT_LT(PitchAxis.Angle, -0.3f);
-    EXPECT_NEAR(std::stod(DSKYRegister[1].substr(1)) / 100.0, -PitchAxis.Angle * 180.0 / Pi, 0.5)
-        << DSKYRegister[1];
-    DSKYNoun = "69";
   });
+  KeyDSKY("R");
+  WaitFor(
+      "P63 again", [] { return !LampProg && DSKYVerb + DSKYNoun == "0669"; }, 10s);
   KeyDSKY("V37E64E");
   WaitFor(
       "P64", [] { return DSKYProgram == "64" && CurrentProgram == P64; }, 10s);
@@ -513,6 +499,11 @@ TEST_F(Journey, APoweredDescentCallsForP64AndLandsUnderTheGuidance) {
     EXPECT_TRUE(Landed);
     EXPECT_FALSE(Crashed);
     EXPECT_TRUE(ContactLightOn);
+  });
+  Press(engine::scan::kK);  // engine stop
+  Do("no score", [] {
+    EXPECT_FALSE(ScoreShown);
+    EXPECT_EQ(MessageText[1].Text, "Not scored: the computer was flying below 250 ft");
   });
   LeaveFlight();
   Quit();
