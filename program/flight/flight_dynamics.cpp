@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "platform/win/numbers.h"
 #include "program/cockpit/cockpit_services.h"
+#include "program/cockpit/screen_messages.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/flight/main_display.h"
@@ -34,6 +36,9 @@ constexpr double TipGain = 0.7;
 constexpr double LegSideShift = 0.6;           // leg moves this much outward per unit down
 constexpr double LandedVerticalSpeed = 0.1;    // ft/s
 constexpr float CrashCameraStartYaw = -90.0f;  // degrees
+constexpr int32_t CrashReasonMs = 20000;
+constexpr uint32_t CrashReasonBox = 0xFFFF0000;
+constexpr uint32_t CrashReasonLetters = 0xFFFFFFFF;
 
 Vector3d lastDisplacement;   // world units moved in this frame's integration
 Vector3 descentStageOffset;  // from the LM, world units, as last placed
@@ -175,6 +180,15 @@ void TakeBackLastStep() {
   LMMeshPosition = ToSingle(LMPosition);
 }
 
+// A crash at touchdown says why: the limits are the legs', and a pilot who flew within the help's
+// advice but leaned or came down on a slope would otherwise not know what went wrong.
+std::string Whole(double x) { return std::to_string(std::lround(x)); }
+
+void CrashAtTouchdown(const std::string& why) {
+  ShowMessage2("Crashed: " + why, CrashReasonMs, CrashReasonBox, CrashReasonLetters);
+  CrashLM();
+}
+
 // A touch and a climb away (a race, a hop): with every probe clear of the ground again the light
 // goes out, and the next touchdown is judged afresh.
 void LiftOffWhenClear(float lowestPad) {
@@ -205,12 +219,17 @@ void JudgeFootpads() {
   for (int i = 0; i < FootpadCount && !Crashed; ++i) {
     if (PadHeight[static_cast<size_t>(i)] > 0.0f) continue;
     const bool firstTouch = std::none_of(PadDown.begin(), PadDown.end(), [](bool d) { return d; });
+    const double tilt = firstTouch ? TiltDegrees() : 0.0;
     TouchFootpad(f, rateDamping);
-    if (ContactLightOn && !(firstTouch && TiltDegrees() > MaxTouchdownTiltDegrees)) {
+    if (ContactLightOn && tilt <= MaxTouchdownTiltDegrees) {
       TipOnFootpad(i, rateDamping);
       PadDown[static_cast<size_t>(i)] = true;
     } else if (FrameSettled) {
-      CrashLM();
+      CrashAtTouchdown(ContactLightOn ? "touched down leaning " + Whole(tilt) +
+                                            " degrees (the legs take " +
+                                            Whole(MaxTouchdownTiltDegrees) + ")"
+                                      : "the probes touched at over " +
+                                            Whole(ContactLightMaxSpeed) + " ft/s");
       PadDown[static_cast<size_t>(i)] = true;
     }
   }
@@ -221,7 +240,10 @@ void JudgeFootpads() {
   // Once, on the frame of the landing: a landed LM is no longer integrated, so taking the step
   // back again later would lift it off the ground.
   TakeBackLastStep();
-  if (GroundSlopeDegrees() > MaxGroundSlopeDegrees) CrashLM();
+  const double slope = GroundSlopeDegrees();
+  if (slope > MaxGroundSlopeDegrees)
+    CrashAtTouchdown("tipped over on a " + Whole(slope) + " degree slope (the LM stands on " +
+                     Whole(MaxGroundSlopeDegrees) + ")");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "headless_lm.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
+#include "program/cockpit/cockpit_state.h"
 #include "program/flight/main_display.h"
 #include "program/scene/scene_state.h"
 #include "tests/program/saved_variables.h"
@@ -144,19 +145,22 @@ TEST(FlightDynamics, ATouchdownWithinTheLimitsLandsAtAnyFrameRateOnTheRealGround
     double drift;                          // ft/s across
     float tiltDegrees;                     // the LM's pitch as it comes down
     std::function<float(float, float)> ground;  // world units
-    bool crashes;
+    const char* crash;                          // the message of the crash, "" for a landing
   } cases[] = {
-      {"flat, 3 frames a second", 3.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, false},
-      {"flat, 60 frames a second", 60.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, false},
-      {"tilted 4 degrees", 8.0f, 1.0, 4.0f, [](float, float) { return 0.0f; }, false},
-      {"tilted 10 degrees", 8.0f, 1.0, 10.0f, [](float, float) { return 0.0f; }, true},
+      {"flat, 3 frames a second", 3.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, ""},
+      {"flat, 60 frames a second", 60.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, ""},
+      {"tilted 4 degrees", 8.0f, 1.0, 4.0f, [](float, float) { return 0.0f; }, ""},
+      {"tilted 10 degrees", 8.0f, 1.0, 10.0f, [](float, float) { return 0.0f; },
+       "Crashed: touched down leaning 10 degrees (the legs take 6)"},
       {"an 8 degree slope", 8.0f, 1.0, 0.0f,
-       [](float x, float) { return x * std::tan(8.0f * Degree); }, false},
+       [](float x, float) { return x * std::tan(8.0f * Degree); }, ""},
       {"a 15 degree slope", 8.0f, 1.0, 0.0f,
-       [](float x, float) { return x * std::tan(15.0f * Degree); }, true},
+       [](float x, float) { return x * std::tan(15.0f * Degree); },
+       "Crashed: tipped over on a 15 degree slope (the LM stands on 12)"},
   };
   for (const auto& c : cases) {
     ResetLM(40.0f);
+    MessageText[1].Text.clear();
     headless::SetGround(c.ground);
     FramesPerSecond = c.fps;
     FrameTimeSec = 1.0f / c.fps;
@@ -173,7 +177,8 @@ TEST(FlightDynamics, ATouchdownWithinTheLimitsLandsAtAnyFrameRateOnTheRealGround
     }
     EXPECT_TRUE(Landed) << c.what;
     EXPECT_TRUE(lightBeforeTouch) << c.what << ": the probes light the light before a pad is down";
-    EXPECT_EQ(Crashed, c.crashes) << c.what;
+    EXPECT_EQ(Crashed, *c.crash != '\0') << c.what;
+    EXPECT_EQ(MessageText[1].Text, c.crash) << c.what;
   }
 }
 
