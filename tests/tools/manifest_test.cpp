@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3dx/image_file.h"
@@ -317,6 +318,18 @@ TEST(ProgramFolderManifest, ThePanelPictureIsClearOverEveryInstrument) {
     EXPECT_EQ(alpha((left + right) / 2, (top + bottom) / 2), 0u) << section;
     EXPECT_EQ(alpha(left - 3, (top + bottom) / 2), 255u) << section;
   }
+}
+
+TEST(ProgramFolderManifest, TheBallsFaceIsClearInsideItsCircle) {
+  const ArgbImage face = ReadImage(Folder / "Textures/Instruments/FDAI1.png");
+  ASSERT_EQ(face.width, 512u);
+  // Loaded with the code colour: the ball shows where the alpha is clear, the aircraft symbol's
+  // bars and dot across the middle excepted.
+  const auto alpha = [&](uint32_t x, uint32_t y) { return face.At(x, y) >> 24; };
+  for (const auto& [x, y] : {std::pair{256u, 100u}, {256u, 420u}, {100u, 256u}, {200u, 200u}})
+    EXPECT_EQ(alpha(x, y), 0u) << x << ", " << y;
+  EXPECT_EQ(alpha(200, 256), 255u) << "the aircraft symbol";
+  EXPECT_EQ(alpha(20, 20), 255u) << "the face round the circle";
 }
 
 }  // namespace

@@ -94,11 +94,32 @@ void Save(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) 
     throw std::runtime_error("cannot write " + path.string());
 }
 
+bool Inside(const ArgbImage& image, int x, int y) {
+  return x >= 0 && y >= 0 && x < static_cast<int>(image.width) &&
+         y < static_cast<int>(image.height);
+}
+
+// Calls paint(x, y, coverage) for each pixel the ring between the radii covers.
+template <typename Paint>
+void CoverRing(float cx, float cy, float inner, float outer, Paint paint) {
+  const int x0 = static_cast<int>(std::floor(cx - outer - 1));
+  const int x1 = static_cast<int>(std::ceil(cx + outer + 1));
+  const int y0 = static_cast<int>(std::floor(cy - outer - 1));
+  const int y1 = static_cast<int>(std::ceil(cy + outer + 1));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - cx;
+      const float dy = static_cast<float>(y) + 0.5f - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      const float coverage = Clamp01(outer - d + 0.5f) * Clamp01(d - inner + 0.5f);
+      if (coverage > 0) paint(x, y, coverage);
+    }
+}
+
 }  // namespace
 
 void Blend(ArgbImage& image, int x, int y, uint32_t colour, float coverage) {
-  if (x < 0 || y < 0 || x >= static_cast<int>(image.width) || y >= static_cast<int>(image.height))
-    return;
+  if (!Inside(image, x, y)) return;
   uint32_t& pixel = image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
   const float a = Clamp01(coverage) * static_cast<float>(Channel(colour, 24)) / 255.0f;
   if (a <= 0) return;
@@ -127,22 +148,21 @@ void FrameRect(ArgbImage& image, int x0, int y0, int x1, int y1, int width, uint
 }
 
 void Ring(ArgbImage& image, float cx, float cy, float inner, float outer, uint32_t colour) {
-  const int x0 = static_cast<int>(std::floor(cx - outer - 1));
-  const int x1 = static_cast<int>(std::ceil(cx + outer + 1));
-  const int y0 = static_cast<int>(std::floor(cy - outer - 1));
-  const int y1 = static_cast<int>(std::ceil(cy + outer + 1));
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) {
-      const float dx = static_cast<float>(x) + 0.5f - cx;
-      const float dy = static_cast<float>(y) + 0.5f - cy;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      const float coverage = Clamp01(outer - d + 0.5f) * Clamp01(d - inner + 0.5f);
-      if (coverage > 0) Blend(image, x, y, colour, coverage);
-    }
+  CoverRing(cx, cy, inner, outer,
+            [&](int x, int y, float coverage) { Blend(image, x, y, colour, coverage); });
 }
 
 void FillCircle(ArgbImage& image, float cx, float cy, float radius, uint32_t colour) {
   Ring(image, cx, cy, -1.0f, radius, colour);
+}
+
+void CutCircle(ArgbImage& image, float cx, float cy, float radius) {
+  CoverRing(cx, cy, -1.0f, radius, [&](int x, int y, float coverage) {
+    if (!Inside(image, x, y)) return;
+    uint32_t& pixel = image.At(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+    const float alpha = static_cast<float>(Channel(pixel, 24)) * (1 - coverage);
+    pixel = (pixel & 0x00FFFFFFu) | static_cast<uint32_t>(std::lround(alpha)) << 24;
+  });
 }
 
 void Line(ArgbImage& image, float x0, float y0, float x1, float y1, float width, uint32_t colour) {

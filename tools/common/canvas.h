@@ -26,6 +26,9 @@ void FrameRect(ArgbImage& image, int x0, int y0, int x1, int y1, int width, uint
 // Filled disc and ring (radii in pixels, edges smoothed over one pixel).
 void FillCircle(ArgbImage& image, float cx, float cy, float radius, uint32_t colour);
 void Ring(ArgbImage& image, float cx, float cy, float inner, float outer, uint32_t colour);
+// Clears a disc out of the picture, edge smoothed alike: drawing even a clear colour over a
+// picture leaves it as it was.
+void CutCircle(ArgbImage& image, float cx, float cy, float radius);
 void Line(ArgbImage& image, float x0, float y0, float x1, float y1, float width, uint32_t colour);
 
 enum class Align { Left, Centre, Right };

@@ -392,7 +392,7 @@ void WriteInstruments(Pictures& out) {
     // FDAI1: the face mask, the ball seen through the keyed circle.
     constexpr uint32_t S = 512;
     ArgbImage mask(S, S, Argb(20, 20, 20));
-    FillCircle(mask, 256, 256, 200, Transparent);
+    CutCircle(mask, 256, 256, 200);
     // The fixed aircraft symbol.
     Line(mask, 176, 256, 236, 256, 6, Argb(255, 140, 0));
     Line(mask, 276, 256, 336, 256, 6, Argb(255, 140, 0));

@@ -4,7 +4,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION  // the PNG writer, which stored_picture.h includes
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "platform/win/twips.h"
 #include "program/cockpit/dsky_canvas.h"
 #include "program/cockpit/hud_panel.h"
+#include "program/scene/lm_models.h"
 #include "tests/program/cockpit/instrument_fixture.h"
 #include "tests/program/stored_picture.h"
 
@@ -159,6 +164,76 @@ TEST_F(PanelOnOpenGL, ThePanelLooksAsStored) {
   EXPECT_NE(at(120, 120), at(120, 220)) << "the ball's surface";
   expectNear(at(253, 300), LPDFrame, "the LPD window's frame");
   expectNear(at(300, 300), 0xFF000000, "the screen through the LPD window");
+}
+
+// The ball as the pilot sees it on the panel: the ball model, its map and the face and bezel masks
+// that the build makes, painted into the instrument's surface and laid out on the screen.
+TEST_F(PanelOnOpenGL, TheBallShowsThroughItsFaceAndTurnsWithThePitch) {
+  const std::filesystem::path made = MAROVIN_PROGRAM_FOLDER;
+  if (!std::filesystem::is_regular_file(made / "Models/FDAIBall.X"))
+    GTEST_SKIP() << "the default program folder has no models yet";
+  for (const char* file : {"Models/FDAIBall.X", "Models/FDAIBall.png",
+                           "Textures/Instruments/FDAI1.png", "Textures/Instruments/FDAI2.png"}) {
+    std::ifstream in(made / file, std::ios::binary);
+    folder_.WriteFile(file, std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  const auto mask = [](const std::string& name) {
+    return TextureFactory->LoadTexture(win::AppPath() + "\\Textures\\Instruments\\" + name + ".png",
+                                       name, -1, -1, CodeKey);
+  };
+  TextureIds.FDAI1 = mask("FDAI1");
+  TextureIds.FDAI2 = mask("FDAI2");
+  TextureIds.Panel = LoadFramedPicture("Panel", PanelFrame, ScreenPixelsWide, ScreenPixelsHigh);
+  TextureIds.LPDCockpit = LoadFramedPicture("lpdcockpit", LPDFrame, -1, -1);
+  CreateMaterials();
+  CreateFDAIBall();
+  ScreenWidth = ScreenPixelsWide;
+  ScreenHeight = ScreenPixelsHigh;
+  ScreenScaleX = ScreenPixelsWide / 1600.0f;
+  ScreenScaleY = ScreenPixelsHigh / 1200.0f;
+  // The ball alone on the panel, 240 pixels square at the top left; its face's circle is 94
+  // pixels in radius.
+  for (PanelItem& item : InstrumentLayout) item.Enabled = false;
+  InstrumentLayout[PanelFDAI] = {0, 0, 600, 600, true, 0, ""};
+  ViewRecords[CockpitView1].Active = true;
+  constexpr uint32_t Screen = 0xFFFF00FF;  // nothing the ball or its masks show
+
+  const auto picture = [&] {
+    DrawCockpitDisplays();
+    Engine->Clear(Screen);
+    DrawViewOverlays();
+    const std::vector<uint32_t> pixels =
+        Engine->Backend().ReadBackBuffer(ScreenPixelsWide, ScreenPixelsHigh);
+    Engine->RenderToScreen();
+    // Points of the ball inside the face's circle, clear of the aircraft symbol across its middle.
+    std::vector<uint32_t> ball;
+    for (int y = 50; y <= 190; y += 10)
+      for (int x = 50; x <= 190; x += 10)
+        if (std::hypot(x - 120, y - 120) < 75 && std::abs(y - 120) > 8)
+          ball.push_back(
+              pixels[static_cast<size_t>(y) * ScreenPixelsWide + static_cast<size_t>(x)] &
+              0xFFFFFF);
+    return ball;
+  };
+  const std::vector<uint32_t> level = picture();
+  ASSERT_FALSE(level.empty());
+  const auto brightness = [](uint32_t pixel) {
+    return std::max({pixel >> 16 & 0xFF, pixel >> 8 & 0xFF, pixel & 0xFF});
+  };
+  int screen = 0, sky = 0;
+  for (uint32_t pixel : level) {
+    screen += pixel == (Screen & 0xFFFFFF);
+    sky += brightness(pixel) > 100;
+  }
+  EXPECT_EQ(screen, 0) << "the screen shows through the ball";
+  // Level, the lit sky fills the upper half of the ball.
+  EXPECT_GT(sky, static_cast<int>(level.size()) / 4) << "the ball is dark";
+
+  FDAIBallCameraPivot->RotateX(-0.5f);  // as a pitch of 0.5 rad turns the reference
+  const std::vector<uint32_t> pitched = picture();
+  int changed = 0;
+  for (size_t n = 0; n < level.size(); ++n) changed += level[n] != pitched[n];
+  EXPECT_GT(changed, static_cast<int>(level.size()) / 5) << "the ball did not turn";
 }
 
 }  // namespace
