@@ -800,6 +800,7 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   const bool terrainShadow =
       (ShadowFlags[1] || cockpitShadows) && AltitudeFeet < ShadowFeet && !Crashed;
   if (terrainShadow) LayTerrainShadow();
+  if (!Crashed && InteriorViewFlag) DressCabinInstruments();
   DrawDSKYWhenDue(dskyAccumulator);
   const float cameraHeight =
       ViewCameraPosition.y - TerrainHeight(ViewCameraPosition.x, ViewCameraPosition.z);

@@ -1,6 +1,7 @@
 #include "program/scene/cockpit_models.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/engine_error.h"
@@ -219,6 +220,20 @@ void SetSwitchModelI(int32_t& position) {
 }
 
 void LightContactLightMesh() { CockpitPart("ContactLight").SetTexture(TextureIds.ContOn, -1.0f); }
+
+void DressCabinInstruments() {
+  const std::pair<const char*, const RenderSurfacePtr*> faces[] = {
+      {"AltitudeTape", &AltitudeSurface}, {"AltitudeRate", &AltitudeRateSurface},
+      {"XPointerCdr", &XPointerSurface},  {"XPointerLmp", &XPointerSurface},
+      {"FDAICdr", &FDAISurface},          {"FDAILmp", &FDAISurface},
+      {"TW", &PanelSurface},              {"EngineLeft", &ThrottleSurface},
+      {"EngineRight", &ThrottleSurface}};
+  for (const auto& [part, surface] : faces) {
+    const auto found = CockpitPartMeshes.find(part);
+    if (found != CockpitPartMeshes.end() && found->second && *surface)
+      found->second->SetTexture((*surface)->GetTexture(), -1.0f);
+  }
+}
 
 void DarkenContactLightMesh() {
   CockpitPart("ContactLight").SetTexture(TextureIds.ContOff, -1.0f);

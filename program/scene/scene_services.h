@@ -20,6 +20,8 @@ void SetDescentLegOffset(int pad, const Vector3& offset);
 // Puts the lit texture on the contact-light mesh.
 void LightContactLightMesh();
 void DarkenContactLightMesh();
+// The cabin's instrument faces show the instruments' pictures of this frame.
+void DressCabinInstruments();
 // Lights the descent quantity warning of the cabin.
 void ShowLowFuelLight();
 // Places the left-behind descent stage and its shadow at the offset from the LM, and the ascent

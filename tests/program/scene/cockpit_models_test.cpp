@@ -218,4 +218,21 @@ TEST_F(CockpitTest, TheCabinLightsAndTheDSKYsProgramsReachTheirParts) {
   EXPECT_FALSE(InteriorViewFlag);
 }
 
+// In the virtual cockpit the cabin's instrument faces show the instruments' own pictures.
+TEST_F(CockpitTest, TheCabinsInstrumentFacesShowTheInstruments) {
+  const SavedVariables surfaces(FDAISurface, XPointerSurface, AltitudeSurface, AltitudeRateSurface,
+                                PanelSurface, ThrottleSurface);
+  BuildVirtualCockpit();
+  for (RenderSurfacePtr* surface : {&FDAISurface, &XPointerSurface, &AltitudeSurface,
+                                    &AltitudeRateSurface, &PanelSurface, &ThrottleSurface})
+    *surface = Scene->CreateRenderSurface(32, 32, 0, 0, 0);
+  DressCabinInstruments();
+  for (const auto& [part, surface] :
+       {std::pair{"FDAICdr", &FDAISurface}, std::pair{"FDAILmp", &FDAISurface},
+        std::pair{"XPointerCdr", &XPointerSurface}, std::pair{"XPointerLmp", &XPointerSurface},
+        std::pair{"AltitudeTape", &AltitudeSurface}, std::pair{"AltitudeRate", &AltitudeRateSurface},
+        std::pair{"TW", &PanelSurface}, std::pair{"EngineLeft", &ThrottleSurface}})
+    EXPECT_EQ(CockpitPart(part).Groups()[0].texture, (*surface)->GetTexture()) << part;
+}
+
 }  // namespace
