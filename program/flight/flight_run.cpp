@@ -40,6 +40,7 @@
 #include "program/scene/cockpit_models.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/placement.h"
+#include "program/scene/scene_resources.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
 #include "program/scene/views.h"
@@ -375,7 +376,7 @@ void RunPass() {
       for (const MeshPtr* flame : {&EngineFlame, &AscentEngineFlame})
         if (*flame) (*flame)->SetRotation(0.0f, 0.0f, OrbitalPlumeTurn);
     } else {
-      SunDirection = {-1.0f, -0.25f, 0.001f};
+      LightRecords[SunLight].Direction = SurfaceSunDirection;
       LightEngine->SetLight(LightIds[SunLight], LightRecords[SunLight]);
     }
     InputEngine->SetFactor(InputFactor);

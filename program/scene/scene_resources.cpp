@@ -34,7 +34,7 @@ constexpr std::array<LightRow, LightCount> LightTable = {{
      {1, 1, 1, 1},
      {0.7f, 0.7f, 0.7f, 1},
      {0.2f, 0.2f, 0.2f, 1},
-     {-1.0f, -0.25f, 0.001f},
+     SurfaceSunDirection,
      0,
      0,
      0},

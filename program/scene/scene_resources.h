@@ -6,6 +6,12 @@
 
 #include <cstdint>
 
+#include "platform/d3dx/math.h"
+
+// The sun's light over every surface mission; the Orbital loop points it elsewhere every frame, so
+// each surface flight sets it back.
+inline constexpr d3dx::D3DXVECTOR3 SurfaceSunDirection{-1.0f, -0.25f, 0.001f};
+
 // Creates the four lights from their records and switches the near point light on.
 void CreateLights();
 // Creates the fonts at sizes scaled by ScreenHeight; called again whenever the window may have

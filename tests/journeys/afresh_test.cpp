@@ -1,0 +1,58 @@
+// Every flight starts afresh, however the one before it ended: lit by its own sun, with its own
+// lamps, keys, view and hatch, flown rather than replayed, and without the last flight's menu.
+#include <string>
+
+#include "program/cockpit/cockpit_state.h"
+#include "program/flight/flight_state.h"
+#include "program/input/input_state.h"
+#include "program/scene/engine_objects.h"
+#include "program/scene/scene_state.h"
+#include "tests/journeys/journey.h"
+
+namespace {
+
+using journey::Journey;
+using namespace std::chrono_literals;
+
+class Afresh : public Journey {
+ protected:
+  // From the launcher, the fly-by skipped, to the flight's first moments under the controls.
+  void FlyFromTheLauncher(const std::string& mission, const std::string& flight) {
+    Choose(mission, flight);
+    Continue();
+    SkipTheFlyby();
+    Start();
+  }
+  void SkipTheFlyby() {
+    WaitFor(
+        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+    Press(engine::scan::kSpace);  // Exit Intro Screen
+    WatchTheFlyby();
+  }
+  // The sun's light as the engine was last given it.
+  static d3d::D3DVECTOR Sun() { return LightRecords[SunLight].Direction; }
+};
+
+// Apollo 11, the Orbital flight, Apollo 11 again: the surface is lit from the side it was lit from
+// the first time, the side its terrain's shadows fall from.
+TEST_F(Afresh, ASurfaceFlightAfterTheOrbitalIsLitByItsOwnSun) {
+  d3d::D3DVECTOR first{}, orbital{}, again{};
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Do("the sun", [&] { first = Sun(); });
+  LeaveFlight();
+  FlyFromTheLauncher("Orbital", "Docked Start");
+  Fly(1s);
+  Do("the sun", [&] { orbital = Sun(); });
+  LeaveFlight();
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Do("the sun", [&] { again = Sun(); });
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_NE(orbital.x, first.x) << "the Orbital flight's sun stands elsewhere";
+  EXPECT_FLOAT_EQ(again.x, first.x);
+  EXPECT_FLOAT_EQ(again.y, first.y);
+  EXPECT_FLOAT_EQ(again.z, first.z);
+}
+
+}  // namespace
