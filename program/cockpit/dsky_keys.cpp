@@ -271,6 +271,15 @@ void ShowClockRegisters() {
 
 }  // namespace
 
+void ClearDSKYForFlight() {
+  ClearForNewProgram();
+  NounFlash = false;
+  KeyEntryEnabled = false;
+  for (RegisterLoad& load : RegisterLoads) load.Active = false;
+  VerbPosition = NounPosition = 1;
+  ProgramAlarmPending = 0;
+}
+
 void SetAllLamps(bool lit) {
   for (bool* lamp :
        {&LampUplinkActy, &LampNoAtt, &LampStby, &LampKeyRel, &LampOprErr, &LampSpare1, &LampSpare2,

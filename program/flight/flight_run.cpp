@@ -8,6 +8,7 @@
 #include "program/cockpit/cockpit_services.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/dsky_canvas.h"
+#include "program/cockpit/dsky_keys.h"
 #include "program/cockpit/dsky_programs.h"
 #include "program/cockpit/help_overlays.h"
 #include "program/cockpit/hud_panel.h"
@@ -91,6 +92,7 @@ void ResetFlightState() {
   DisplayModeApplied = false;
   MenuShown = false;
   DisplayHold = false;
+  ClearDSKYForFlight();
   Staged = false;
   OnGround = false;
   EVAWalking = false;

@@ -55,4 +55,34 @@ TEST_F(Afresh, ASurfaceFlightAfterTheOrbitalIsLitByItsOwnSun) {
   EXPECT_FLOAT_EQ(again.z, first.z);
 }
 
+// Apollo 11's descent raises the 1201 alarm at 3000 ft; left unanswered with VERB pressed, then a
+// restart: the restarted flight starts with no alarm and no verb being keyed, so the first digit
+// keyed is no verb. The next flight has none of the lamps the descent lit (P63 lights ALT and VEL).
+TEST_F(Afresh, TheDSKYOfANewFlightHasNoneOfTheLastOnesLampsOrKeys) {
+  std::string verb;
+  FlyFromTheLauncher("Apollo 11", "Powered Descent P63");
+  WaitFor(
+      "the 1201", [] { return ProgramAlarmPending == 1201; }, 600s);
+  Press(engine::scan::kV);  // VERB
+  Do("the alarm", [] { EXPECT_TRUE(LampProg && LampAlt && LampVel && VerbEntryActive); });
+  StartFlying();
+  Do("the restarted flight", [&] {
+    EXPECT_FALSE(LampProg);
+    EXPECT_EQ(ProgramAlarmPending, 0);
+    EXPECT_FALSE(VerbEntryActive);
+    verb = DSKYVerb;
+  });
+  KeyDSKY("1");
+  Do("the digit", [&] { EXPECT_EQ(DSKYVerb, verb) << "a digit keyed the new program's verb"; });
+  Fly(2s);
+  LeaveFlight();
+  FlyFromTheLauncher("Apollo 12", "Short Flight P66");
+  Do("the next flight", [] {
+    EXPECT_FALSE(LampAlt || LampVel || LampProg) << "lamps of the last flight";
+  });
+  LeaveFlight();
+  Quit();
+  Run();
+}
+
 }  // namespace
