@@ -77,12 +77,64 @@ TEST_F(Afresh, TheDSKYOfANewFlightHasNoneOfTheLastOnesLampsOrKeys) {
   Fly(2s);
   LeaveFlight();
   FlyFromTheLauncher("Apollo 12", "Short Flight P66");
-  Do("the next flight", [] {
-    EXPECT_FALSE(LampAlt || LampVel || LampProg) << "lamps of the last flight";
+  Do("the next flight",
+     [] { EXPECT_FALSE(LampAlt || LampVel || LampProg) << "lamps of the last flight"; });
+  LeaveFlight();
+  Quit();
+  Run();
+}
+
+// A replay left for the launcher: the flight chosen there next is flown from its own start, not
+// replayed, from its fly-by on.
+TEST_F(Afresh, AReplayLeftForTheLauncherIsNotReplayedByTheNextFlight) {
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Fly(3s);
+  Press(engine::scan::kS, engine::scan::kLeftShift);  // Save Replay
+  Press(engine::scan::kR, engine::scan::kLeftShift);  // Start Replay
+  WaitFor(
+      "the replay", [] { return RunFlag && ReplayPlayback && ReplayLoaded; }, 10s);
+  Fly(1s);
+  LeaveFlight();
+  Choose("Apollo 11", "Approach P64");
+  Continue();
+  WaitFor(
+      "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+  Do("the fly-by", [] { EXPECT_FALSE(ReplayPlayback || ReplayLoaded); });
+  Press(engine::scan::kSpace);  // Exit Intro Screen
+  WatchTheFlyby();
+  Start();
+  Do("the flight", [] {
+    EXPECT_FALSE(ReplayPlayback || ReplayLoaded);
+    EXPECT_GT(AltitudeAboveGround, 1500.0f) << "the approach starts at 2000 ft";
   });
   LeaveFlight();
   Quit();
   Run();
+}
+
+// Exit and Quit in the in-flight menu: the next flight's fly-by is seen without the menu.
+TEST_F(Afresh, AFlightQuitFromTheMenuLeavesNoMenuOverTheNextFlyby) {
+  bool menuOverTheFlyby = false;
+  Watch([&] {
+    menuOverTheFlyby = menuOverTheFlyby || (RunFlag && IntroFlyby && SettingsOverlayShown);
+  });
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Fly(1s);
+  Press(engine::scan::kLeftAlt);  // the menu
+  WaitFor(
+      "the menu", [] { return SettingsOverlayShown; }, 5s);
+  ClickMenu(ExitItem, "Exit");
+  ClickMenu(QuitItem, "Quit");
+  WaitFor(
+      "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
+  Choose("Apollo 12", "Short Flight P66");
+  Continue();
+  WatchTheFlyby();
+  Start();
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_FALSE(menuOverTheFlyby);
 }
 
 }  // namespace
