@@ -137,4 +137,22 @@ TEST_F(Afresh, AFlightQuitFromTheMenuLeavesNoMenuOverTheNextFlyby) {
   EXPECT_FALSE(menuOverTheFlyby);
 }
 
+// A flight left in Spot View 1: the next flight from the launcher starts in the view its Startup
+// Window chose, as the first did.
+TEST_F(Afresh, EveryFlightFromTheLauncherStartsInTheStartupView) {
+  int first = -1, next = -1;
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Do("the view", [&] { first = CurrentViewIndex; });
+  Press(engine::scan::k1 + 6);  // Spot View 1
+  Do("the spot view", [] { EXPECT_EQ(CurrentViewIndex, SpotView1); });
+  LeaveFlight();
+  FlyFromTheLauncher("Apollo 11", "Short Flight P66");
+  Do("the view", [&] { next = CurrentViewIndex; });
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_NE(first, SpotView1);
+  EXPECT_EQ(next, first);
+}
+
 }  // namespace
