@@ -116,7 +116,6 @@ void ResetFlightState() {
   ReplayIndex = 1;
   ManualControlTime = ManualThrottleTime = 0.0;
   MinimumImpulseMode = false;
-  HatchOpenFlag = false;
   HandControllerAxes = {0.5f, 0.5f, 0.5f};
   // The keys' stick and throttle lever are centred and closed with it: the keyboard step sets the
   // hand controller from them every frame, so a stick the last flight left deflected would fly
@@ -151,7 +150,8 @@ void ResetFlightState() {
   // A flag planted on an earlier landing stays with that landing.
   FlagPlanted = false;
   SavedMeshPosition = {};
-  if (HatchOpenMesh) HatchOpenMesh->Enable(false);
+  // An EVA of the last flight left the hatch open, seen from wherever the pilot looked last.
+  CloseHatch();
   FootpadTouched = false;
   PadDown = {};
 }

@@ -155,4 +155,24 @@ TEST_F(Afresh, EveryFlightFromTheLauncherStartsInTheStartupView) {
   EXPECT_EQ(next, first);
 }
 
+// An EVA, then Spot View 2, then a restart: the LM stands with its hatch shut.
+TEST_F(Afresh, ARestartAfterAnEVAShutsTheHatch) {
+  LandUnderTheGuidance();
+  Press(engine::scan::k0);  // EVA View
+  WaitFor(
+      "the EVA view", [] { return EVAViewFlag && HatchOpenAMesh->IsEnabled(); }, 10s);
+  Press(engine::scan::k1 + 7);  // Spot View 2
+  StartFlying();
+  Do("the hatch", [] {
+    EXPECT_EQ(CurrentViewIndex, SpotView2);
+    EXPECT_FALSE(HatchOpenFlag);
+    EXPECT_FALSE(HatchOpenMesh->IsEnabled());
+    EXPECT_FALSE(HatchOpenAMesh->IsEnabled());
+    EXPECT_TRUE(HatchClosedOuterMesh->IsEnabled()) << "the hatch seen from outside";
+  });
+  LeaveFlight();
+  Quit();
+  Run();
+}
+
 }  // namespace
