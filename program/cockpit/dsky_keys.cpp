@@ -278,6 +278,7 @@ void ClearDSKYForFlight() {
   for (RegisterLoad& load : RegisterLoads) load.Active = false;
   VerbPosition = NounPosition = 1;
   ProgramAlarmPending = 0;
+  DSKYRegister = {BlankRegister, BlankRegister, BlankRegister};
 }
 
 void SetAllLamps(bool lit) {

@@ -453,6 +453,8 @@ void RunPass() {
       EngineThrust = APSThrust;
       EngineOff = true;
     }
+    // The gauge and counter show this flight's tank from the fly-by on, not the last flight's.
+    UpdateFuelPercent();
   });
   Guarded(SelectStartView);
   Guarded(SetStartAttitude);

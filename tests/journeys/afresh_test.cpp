@@ -1,5 +1,6 @@
 // Every flight starts afresh, however the one before it ended: lit by its own sun, with its own
 // lamps, keys, view and hatch, flown rather than replayed, and without the last flight's menu.
+#include <array>
 #include <string>
 
 #include "program/cockpit/cockpit_state.h"
@@ -173,6 +174,39 @@ TEST_F(Afresh, ARestartAfterAnEVAShutsTheHatch) {
   LeaveFlight();
   Quit();
   Run();
+}
+
+// What the DSKY and the fuel counter show in the first frame of a fly-by.
+struct FlybyNumbers {
+  std::array<std::string, 3> registers;
+  float fuelPercent = -1.0f;
+};
+
+// An approach flown in P64, then a flight from the launcher: its fly-by shows its own numbers
+// under the menu, as the same flight's did first in the run, none of the approach's.
+TEST_F(Afresh, TheNextFlybyShowsNoneOfTheLastFlightsNumbers) {
+  FlybyNumbers first, again;
+  const auto flyby = [this](FlybyNumbers& numbers) {
+    Choose("Apollo 11", "Short Flight P66");
+    Continue();
+    WaitFor(
+        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+    Do("the numbers", [&numbers] { numbers = {DSKYRegister, FuelPercent}; });
+    Press(engine::scan::kSpace);  // Exit Intro Screen
+    WatchTheFlyby();
+    Start();
+    LeaveFlight();
+  };
+  flyby(first);
+  FlyFromTheLauncher("Apollo 11", "Approach P64");
+  Fly(20s);
+  LeaveFlight();
+  flyby(again);
+  Quit();
+  Run();
+  EXPECT_EQ(again.registers, first.registers);
+  EXPECT_FLOAT_EQ(again.fuelPercent, first.fuelPercent);
+  EXPECT_GT(first.fuelPercent, 0.0f) << "the counter shows the flight's own tank";
 }
 
 }  // namespace
