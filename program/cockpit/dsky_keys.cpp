@@ -279,6 +279,8 @@ void ClearDSKYForFlight() {
   VerbPosition = NounPosition = 1;
   ProgramAlarmPending = 0;
   DSKYRegister = {BlankRegister, BlankRegister, BlankRegister};
+  // The flash timer starts again with the flight, from its dark phase.
+  FlashPhase = false;
 }
 
 void SetAllLamps(bool lit) {

@@ -82,6 +82,46 @@ void Guarded(Step step) {
   }
 }
 
+// What the frames of the last flight worked out and left behind, which this flight works out
+// again only when its own frames come to it: until then instruments, scores and replays would
+// show the last flight's.
+void ForgetTheLastFlightsFrames() {
+  // The approach's guidance, the landing point designator and the landing's measures.
+  LandingGuidance = {};
+  DesiredHeading = 0.0f;
+  BrakingLawTimer = 0.0;
+  LPDAngle = 0;
+  LPDStep = 0.0f;
+  LPDTime = 0.0;
+  LPDTimeTens = LPDTimeOnes = "0";
+  VelocityHeading = LineOfSightAngle = 0.0f;
+  PadHeight = {};
+  TouchdownDistance = 0;
+  SurfaceUnevenness = 0.0f;
+  CrashCameraYaw = 0.0f;
+  // The shadow under the LM fades in from nothing.
+  ShadowFade = ShadowTextureOffset = 0.0f;
+  // The walk of an EVA and the light it dimmed, the glide between cockpit eyes and the chase of
+  // spot view 2.
+  EVAEye = EVARotation = EVAStartPoint = {};
+  RestoreNearLight();
+  TransitionSteps = 0;
+  TransitionEye.clear();
+  TransitionRotation.clear();
+  TransitionAngle.clear();
+  SpotChase = false;
+  // How fast a held key had come to move its control.
+  KeyHoldThreshold = KeyHoldRateLow = KeyHoldRateHigh = KeyHoldCapLow = KeyHoldCapHigh = 0.0f;
+  // A replay's own numbers, which a playback loads again.
+  ReplayCount = 0;
+  ReplayPosition = {};
+  ReplayMissDistance = 0;
+  // The docking geometry of an Orbital flight.
+  CommandModuleWorld = DroguePoint = ProbePoint = ProbeReach = LMVelocityWorld = {};
+  ContactPointsWorld = ContactPointsShifted = {};
+  DockRangeRaw = DockAxialDistance = 0.0f;
+}
+
 void ResetFlightState() {
   RestartFlag = false;
   ExitDialogShown = false;
@@ -135,6 +175,9 @@ void ResetFlightState() {
   // The thrust mean starts afresh: the last flight's commands are not this one's thrust.
   Smoothing.ThrottleRing = {};
   Smoothing.ThrottleIndex = 0;
+  // So do the needles': the last flight's errors would swing the new flight's needles.
+  Smoothing.NeedleRings = {};
+  Smoothing.NeedleIndex = {};
   StagingFadeFlag = false;
   AscentPhase = NoAscent;
   NeedleKeyFlag = false;
@@ -400,6 +443,7 @@ void RunPass() {
   CounterDriftStep = 0.0f;
   form.TimerAverage.SetEnabled(false);
   Guarded(ResetFlightState);
+  ForgetTheLastFlightsFrames();
   Guarded(LoadInstrumentLayout);
   Guarded(LoadMissionFile);
   Guarded([] {

@@ -162,6 +162,13 @@ void NewAscentParticle(Vector3& velocity, float& life) {
 
 }  // namespace
 
+void RestoreNearLight() {
+  const LightRow& row = LightTable[NearPointLight];
+  d3d::D3DLIGHT8& light = LightRecords[NearPointLight];
+  light.Diffuse = {row.diffuse.r, row.diffuse.g, row.diffuse.b, row.diffuse.a};
+  if (LightEngine) LightEngine->SetLight(LightIds[NearPointLight], light);
+}
+
 void CreateLights() {
   for (int n = 0; n < LightCount; ++n) {
     const LightRow& row = LightTable[static_cast<size_t>(n)];
