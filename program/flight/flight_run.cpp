@@ -97,29 +97,46 @@ void ForgetTheLastFlightsFrames() {
   VelocityHeading = LineOfSightAngle = 0.0f;
   PadHeight = {};
   TouchdownDistance = 0;
+  TouchdownSpeed = 0.0f;
   SurfaceUnevenness = 0.0f;
+  PitchScheduleTimer = 0.0;
   CrashCameraYaw = 0.0f;
+  ScorchFade = 0;
+  StagingEffect = {};
+  AscentIgnited = false;
+  // The paths of the last scored landing or race, drawn on its score panel.
+  FlownPathLine = SmoothPathLine = {};
+  FinalPathLine = {};
+  RacePathLine = {};
   // The shadow under the LM fades in from nothing.
   ShadowFade = ShadowTextureOffset = 0.0f;
   // The walk of an EVA and the light it dimmed, the glide between cockpit eyes and the chase of
   // spot view 2.
-  EVAEye = EVARotation = EVAStartPoint = {};
+  EVAEye = EVARotation = EVAStartPoint = EVAOffset = WalkLookAt = FlagPosition = {};
   RestoreNearLight();
   TransitionSteps = 0;
   TransitionEye.clear();
   TransitionRotation.clear();
   TransitionAngle.clear();
   SpotChase = false;
+  SpotCameraPosition = {};
   // How fast a held key had come to move its control.
   KeyHoldThreshold = KeyHoldRateLow = KeyHoldRateHigh = KeyHoldCapLow = KeyHoldCapHigh = 0.0f;
   // A replay's own numbers, which a playback loads again.
   ReplayCount = 0;
   ReplayPosition = {};
   ReplayMissDistance = 0;
+  ReplayLowGateIndex = ReplayManualStartIndex = ReplayTouchdownIndex = 0;
+  ReplayUnevenness = 0.0f;
   // The docking geometry of an Orbital flight.
   CommandModuleWorld = DroguePoint = ProbePoint = ProbeReach = LMVelocityWorld = {};
   ContactPointsWorld = ContactPointsShifted = {};
-  DockRangeRaw = DockAxialDistance = 0.0f;
+  ContactPointDepth = {};
+  DockVelocityFore = DockVelocitySide = DockVelocityUp = {};
+  DockRangeRaw = DockAxialDistance = DockRangeFeet = DockSpeed = ProbeInsertion = 0.0f;
+  DockPitchError = DockRollError = DockAzimuthAngle = DockElevationAngle = 0.0f;
+  DockClosingAngleRate = DockLateralAngleRate = 0.0f;
+  CaptureDeceleration = 0.0;
 }
 
 void ResetFlightState() {
