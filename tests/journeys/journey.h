@@ -173,12 +173,15 @@ class Journey : public flight_program::ProgramTest {
   void Click(forms::Control& button) {
     Do("click " + button.Name(), [&button] { ClickLater(button); });
   }
-  void Continue() { Click(DriverDialog->Command_Continue); }
+  // The launcher's buttons are found when clicked: a language change makes the launcher anew.
+  void Continue() {
+    Do("click Continue", [] { ClickLater(DriverDialog->Command_Continue); });
+  }
   // Clicks Quit on the launcher once it is back; the program ends.
   void Quit() {
     WaitFor(
         "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
-    Click(DriverDialog->Command_Quit);
+    Do("click Quit", [] { ClickLater(DriverDialog->Command_Quit); });
   }
   // The fly-by ends by itself and the in-flight menu opens.
   void WatchTheFlyby() {
