@@ -120,6 +120,8 @@ void ForgetTheLastFlightsFrames() {
   TransitionAngle.clear();
   SpotChase = false;
   SpotCameraPosition = {};
+  // The tile under the orbiting camera, found again when a view looks for it.
+  CameraLandTile = 0;
   // How fast a held key had come to move its control.
   KeyHoldThreshold = KeyHoldRateLow = KeyHoldRateHigh = KeyHoldCapLow = KeyHoldCapHigh = 0.0f;
   // A replay's own numbers, which a playback loads again.
