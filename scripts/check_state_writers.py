@@ -117,6 +117,14 @@ def name_at(lines_of, path, line, col):
     return m.group(1) if m else '?'
 
 
+def report(names, faults, what, verb, sites):
+    for name in names:
+        tag = ' (an open fault)' if name in faults else ''
+        print(f'{name}: {what}{tag}')
+        for path, line in sorted(sites[name]):
+            print(f'    {verb} at {path}:{line}')
+
+
 def main():
     clang_query, build_dir, source_dir = sys.argv[1:4]
     if not clang_query or not os.path.exists(clang_query):
@@ -168,17 +176,11 @@ def main():
             used.add(name)
 
     unwritten = sorted(n for n in reads if n not in writes)
-    for name in unwritten:
-        tag = ' (an open fault)' if name in OPEN_FAULTS else ''
-        print(f'{name}: read by the program, written by none of its code{tag}')
-        for path, line in sorted(reads[name]):
-            print(f'    read at {path}:{line}')
+    report(unwritten, OPEN_FAULTS, 'read by the program, written by none of its code', 'read',
+           reads)
     unread = sorted(n for n in writes if n not in used)
-    for name in unread:
-        tag = ' (an open fault)' if name in UNREAD_FAULTS else ''
-        print(f'{name}: written by the program, read by none of its code{tag}')
-        for path, line in sorted(writes[name]):
-            print(f'    written at {path}:{line}')
+    report(unread, UNREAD_FAULTS, 'written by the program, read by none of its code', 'written',
+           writes)
     mended = sorted(OPEN_FAULTS - set(unwritten))
     for name in mended:
         print(f'{name}: listed as an open fault but written or no longer read: take it off the list')

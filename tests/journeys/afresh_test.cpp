@@ -17,19 +17,6 @@ using namespace std::chrono_literals;
 
 class Afresh : public Journey {
  protected:
-  // From the launcher, the fly-by skipped, to the flight's first moments under the controls.
-  void FlyFromTheLauncher(const std::string& mission, const std::string& flight) {
-    Choose(mission, flight);
-    Continue();
-    SkipTheFlyby();
-    Start();
-  }
-  void SkipTheFlyby() {
-    WaitFor(
-        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
-    Press(engine::scan::kSpace);  // Exit Intro Screen
-    WatchTheFlyby();
-  }
   // The sun's light as the engine was last given it.
   static d3d::D3DVECTOR Sun() { return LightRecords[SunLight].Direction; }
 };
@@ -121,13 +108,7 @@ TEST_F(Afresh, AFlightQuitFromTheMenuLeavesNoMenuOverTheNextFlyby) {
   });
   FlyFromTheLauncher("Apollo 11", "Short Flight P66");
   Fly(1s);
-  Press(engine::scan::kLeftAlt);  // the menu
-  WaitFor(
-      "the menu", [] { return SettingsOverlayShown; }, 5s);
-  ClickMenu(ExitItem, "Exit");
-  ClickMenu(QuitItem, "Quit");
-  WaitFor(
-      "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
+  QuitFromTheMenu();
   Choose("Apollo 12", "Short Flight P66");
   Continue();
   WatchTheFlyby();

@@ -68,12 +68,6 @@ class StateAfresh : public Journey {
     TakeTheState(state);
     LeaveFlight();
   }
-  void SkipTheFlyby() {
-    WaitFor(
-        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
-    Press(engine::scan::kSpace);  // Exit Intro Screen
-    WatchTheFlyby();
-  }
   // The state a second into the flight by its own clock, in the first frame there: a frame's
   // moment, the same in every run.
   void TakeTheState(State& state) {
@@ -87,10 +81,7 @@ class StateAfresh : public Journey {
         10s);
   }
   void Fly(const std::string& mission, const std::string& flight, journey::Seconds time) {
-    Choose(mission, flight);
-    Continue();
-    SkipTheFlyby();
-    Start();
+    FlyFromTheLauncher(mission, flight);
     Journey::Fly(time);
   }
   void QuitAndRun() {
@@ -239,13 +230,7 @@ TEST_F(StateAfresh, AfterAnAscent) {
 TEST_F(StateAfresh, AfterQuitFromTheMenu) {
   State state;
   Fly("Apollo 11", "Short Flight P66", 1s);
-  Press(engine::scan::kLeftAlt);  // the menu
-  WaitFor(
-      "the menu", [] { return SettingsOverlayShown; }, 5s);
-  ClickMenu(ExitItem, "Exit");
-  ClickMenu(QuitItem, "Quit");
-  WaitFor(
-      "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
+  QuitFromTheMenu();
   FlyTheReferenceFlight(state);
   QuitAndRun();
   ExpectAfresh(state);
