@@ -119,22 +119,32 @@ TEST_F(Afresh, AFlightQuitFromTheMenuLeavesNoMenuOverTheNextFlyby) {
   EXPECT_FALSE(menuOverTheFlyby);
 }
 
-// A flight left in Spot View 1: the next flight from the launcher starts in the view its Startup
-// Window chose, as the first did.
+// A flight left in Spot View 1 with its head-up panel stepped on: the next flight from the launcher
+// starts in the view its Startup Window chose, with the panel, as the first did.
 TEST_F(Afresh, EveryFlightFromTheLauncherStartsInTheStartupView) {
   int first = -1, next = -1;
+  int16_t firstHud = -1, nextHud = -1;
   FlyFromTheLauncher("Apollo 11", "Short Flight P66");
-  Do("the view", [&] { first = CurrentViewIndex; });
+  Do("the view", [&] {
+    first = CurrentViewIndex;
+    firstHud = CurrentView.HudMode;
+  });
+  Press(engine::scan::kSpace);  // the next head-up panel
+  Do("the panel", [&] { EXPECT_NE(CurrentView.HudMode, firstHud); });
   Press(engine::scan::k1 + 6);  // Spot View 1
   Do("the spot view", [] { EXPECT_EQ(CurrentViewIndex, SpotView1); });
   LeaveFlight();
   FlyFromTheLauncher("Apollo 11", "Short Flight P66");
-  Do("the view", [&] { next = CurrentViewIndex; });
+  Do("the view", [&] {
+    next = CurrentViewIndex;
+    nextHud = CurrentView.HudMode;
+  });
   LeaveFlight();
   Quit();
   Run();
   EXPECT_NE(first, SpotView1);
   EXPECT_EQ(next, first);
+  EXPECT_EQ(nextHud, firstHud);
 }
 
 // An EVA, then Spot View 2, then a restart: the LM stands with its hatch shut.
