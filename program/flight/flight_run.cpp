@@ -138,7 +138,8 @@ void ForgetTheLastFlightsFrames() {
   DockRangeRaw = DockAxialDistance = DockRangeFeet = DockSpeed = ProbeInsertion = 0.0f;
   DockPitchError = DockRollError = DockAzimuthAngle = DockElevationAngle = 0.0f;
   DockClosingAngleRate = DockLateralAngleRate = 0.0f;
-  CaptureDeceleration = 0.0;
+  CaptureSpeed = CaptureDeceleration = 0.0;
+  DockPush = {};
 }
 
 void ResetFlightState() {
