@@ -396,7 +396,6 @@ void MonitorP40() {
     const bool blanked = seconds >= 31 && seconds <= 34;
     CompActyPercent = blanked ? 90 : 50;
     if (blanked) DSKYRegister = {Blank, Blank, Blank};
-    if (seconds >= -4 && seconds < 8) BurnWindowFlag = true;
     if (seconds <= 5 && !VerbFlash) {
       CompActyPercent = 5;
       DSKYVerb = "99";
@@ -404,6 +403,10 @@ void MonitorP40() {
       NounFlash = true;
     }
   }
+  // The jets settle the propellant for the burn from 8 s before ignition, and stop 4 s after it
+  // when the pilot has not started the engine, which would settle it by itself.
+  if (DSKYNoun == "40" && (DSKYVerb == "06" || DSKYVerb == "99"))
+    UllageTranslation = seconds >= -4 && seconds < 8;
   if (DSKYVerb == "99" && DSKYNoun == "40") {
     SetRegisters(TimeToIgnitionRegister(), FormatSignedValue(BurnVelocity[0]),
                  FormatSignedValue(LMVelocity.x));

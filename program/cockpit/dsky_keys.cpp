@@ -271,6 +271,18 @@ void ShowClockRegisters() {
 
 }  // namespace
 
+void ClearDSKYForFlight() {
+  ClearForNewProgram();
+  NounFlash = false;
+  KeyEntryEnabled = false;
+  for (RegisterLoad& load : RegisterLoads) load.Active = false;
+  VerbPosition = NounPosition = 1;
+  ProgramAlarmPending = 0;
+  DSKYRegister = {BlankRegister, BlankRegister, BlankRegister};
+  // The flash timer starts again with the flight, from its dark phase.
+  FlashPhase = false;
+}
+
 void SetAllLamps(bool lit) {
   for (bool* lamp :
        {&LampUplinkActy, &LampNoAtt, &LampStby, &LampKeyRel, &LampOprErr, &LampSpare1, &LampSpare2,

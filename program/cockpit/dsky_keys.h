@@ -24,3 +24,6 @@ void StartLampTest();
 // slower than `rateDegrees` per second; returns whether it did.
 bool IsAttitudeReached(float toleranceDegrees, float rateDegrees);
 void SetAllLamps(bool lit);
+// A new flight's keyboard: no lamp lit, no alarm waiting for RSET, no field or register half keyed,
+// no request or routine of the last flight pending and none of its numbers shown.
+void ClearDSKYForFlight();

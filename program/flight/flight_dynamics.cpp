@@ -21,6 +21,7 @@ constexpr double AscentBurnRate = 9.0;        // lb/s at full thrust
 constexpr double DescentBurnRate = 34.0;      // lb/s at full thrust
 constexpr double AscentFullTank = 5187.0;     // pounds, 100 % on the gauge
 constexpr double DescentFullTank = 18000.0;   // pounds, 100 % on the gauge
+constexpr double OrbitalDescentFullTank = 18002.0;  // pounds, 100 % on the gauge in orbit
 constexpr float LowFuelPercent = 5.6f;
 constexpr int32_t ContactAltitudeFeet = 20;      // the lowest footpad is checked below this
 constexpr float ContactLightProbeHeight = 6.0f;  // world units: the probes reach this far
@@ -388,7 +389,9 @@ void CrashLM() {
   Main_Display->TimerExplosion.SetEnabled(true);
 }
 
-void UpdateFuelPercent(double descentFullTank) {
+void UpdateFuelPercent() {
+  const double descentFullTank =
+      MissionType == OrbitalMission ? OrbitalDescentFullTank : DescentFullTank;
   const double full = AscentStageFlying ? AscentFullTank : descentFullTank;
   FuelPercent = static_cast<float>(Fuel * 100.0 / full);
 }
@@ -398,7 +401,7 @@ void BurnFuel() {
   const double dt = FrameTimeSec;
   const double rate = AscentStageFlying ? AscentBurnRate : DescentBurnRate;
   Fuel = static_cast<float>(Fuel - dt * rate * ThrustAverage);
-  UpdateFuelPercent(DescentFullTank);
+  UpdateFuelPercent();
   if (FuelPercent < LowFuelPercent) ShowLowFuelLight();
   if (Fuel < 0.0f) {
     Fuel = 0.0f;

@@ -8,6 +8,7 @@
 #include "program/cockpit/cockpit_services.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/dsky_canvas.h"
+#include "program/cockpit/dsky_keys.h"
 #include "program/cockpit/dsky_programs.h"
 #include "program/cockpit/help_overlays.h"
 #include "program/cockpit/hud_panel.h"
@@ -40,6 +41,7 @@
 #include "program/scene/cockpit_models.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/placement.h"
+#include "program/scene/scene_resources.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
 #include "program/scene/views.h"
@@ -80,6 +82,66 @@ void Guarded(Step step) {
   }
 }
 
+// What the frames of the last flight worked out and left behind, which this flight works out
+// again only when its own frames come to it: until then instruments, scores and replays would
+// show the last flight's.
+void ForgetTheLastFlightsFrames() {
+  // The approach's guidance, the landing point designator and the landing's measures.
+  LandingGuidance = {};
+  DesiredHeading = 0.0f;
+  BrakingLawTimer = 0.0;
+  LPDAngle = 0;
+  LPDStep = 0.0f;
+  LPDTime = 0.0;
+  LPDTimeTens = LPDTimeOnes = "0";
+  VelocityHeading = LineOfSightAngle = 0.0f;
+  PadHeight = {};
+  TouchdownDistance = 0;
+  TouchdownSpeed = 0.0f;
+  SurfaceUnevenness = 0.0f;
+  PitchScheduleTimer = 0.0;
+  CrashCameraYaw = 0.0f;
+  ScorchFade = 0;
+  StagingEffect = {};
+  AscentIgnited = false;
+  // The paths of the last scored landing or race, drawn on its score panel.
+  FlownPathLine = SmoothPathLine = {};
+  FinalPathLine = {};
+  RacePathLine = {};
+  // The shadow under the LM fades in from nothing.
+  ShadowFade = ShadowTextureOffset = 0.0f;
+  // The walk of an EVA and the light it dimmed, the glide between cockpit eyes and the chase of
+  // spot view 2.
+  EVAEye = EVARotation = EVAStartPoint = EVAOffset = WalkLookAt = FlagPosition = {};
+  RestoreNearLight();
+  TransitionSteps = 0;
+  TransitionEye.clear();
+  TransitionRotation.clear();
+  TransitionAngle.clear();
+  SpotChase = false;
+  SpotCameraPosition = {};
+  // The tile under the orbiting camera, found again when a view looks for it.
+  CameraLandTile = 0;
+  // How fast a held key had come to move its control.
+  KeyHoldThreshold = KeyHoldRateLow = KeyHoldRateHigh = KeyHoldCapLow = KeyHoldCapHigh = 0.0f;
+  // A replay's own numbers, which a playback loads again.
+  ReplayCount = 0;
+  ReplayPosition = {};
+  ReplayMissDistance = 0;
+  ReplayLowGateIndex = ReplayManualStartIndex = ReplayTouchdownIndex = 0;
+  ReplayUnevenness = 0.0f;
+  // The docking geometry of an Orbital flight.
+  CommandModuleWorld = DroguePoint = ProbePoint = ProbeReach = LMVelocityWorld = {};
+  ContactPointsWorld = ContactPointsShifted = {};
+  ContactPointDepth = {};
+  DockVelocityFore = DockVelocitySide = DockVelocityUp = {};
+  DockRangeRaw = DockAxialDistance = DockRangeFeet = DockSpeed = ProbeInsertion = 0.0f;
+  DockPitchError = DockRollError = DockAzimuthAngle = DockElevationAngle = 0.0f;
+  DockClosingAngleRate = DockLateralAngleRate = 0.0f;
+  CaptureSpeed = CaptureDeceleration = 0.0;
+  DockPush = {};
+}
+
 void ResetFlightState() {
   RestartFlag = false;
   ExitDialogShown = false;
@@ -90,6 +152,7 @@ void ResetFlightState() {
   DisplayModeApplied = false;
   MenuShown = false;
   DisplayHold = false;
+  ClearDSKYForFlight();
   Staged = false;
   OnGround = false;
   EVAWalking = false;
@@ -114,7 +177,6 @@ void ResetFlightState() {
   ReplayIndex = 1;
   ManualControlTime = ManualThrottleTime = 0.0;
   MinimumImpulseMode = false;
-  HatchOpenFlag = false;
   HandControllerAxes = {0.5f, 0.5f, 0.5f};
   // The keys' stick and throttle lever are centred and closed with it: the keyboard step sets the
   // hand controller from them every frame, so a stick the last flight left deflected would fly
@@ -136,6 +198,9 @@ void ResetFlightState() {
   // The thrust mean starts afresh: the last flight's commands are not this one's thrust.
   Smoothing.ThrottleRing = {};
   Smoothing.ThrottleIndex = 0;
+  // So do the needles': the last flight's errors would swing the new flight's needles.
+  Smoothing.NeedleRings = {};
+  Smoothing.NeedleIndex = {};
   StagingFadeFlag = false;
   AscentPhase = NoAscent;
   NeedleKeyFlag = false;
@@ -151,7 +216,8 @@ void ResetFlightState() {
   // A flag planted on an earlier landing stays with that landing.
   FlagPlanted = false;
   SavedMeshPosition = {};
-  if (HatchOpenMesh) HatchOpenMesh->Enable(false);
+  // An EVA of the last flight left the hatch open, seen from wherever the pilot looked last.
+  CloseHatch();
   FootpadTouched = false;
   PadDown = {};
 }
@@ -378,7 +444,7 @@ void RunPass() {
       for (const MeshPtr* flame : {&EngineFlame, &AscentEngineFlame})
         if (*flame) (*flame)->SetRotation(0.0f, 0.0f, OrbitalPlumeTurn);
     } else {
-      SunDirection = {-1.0f, -0.25f, 0.001f};
+      LightRecords[SunLight].Direction = SurfaceSunDirection;
       LightEngine->SetLight(LightIds[SunLight], LightRecords[SunLight]);
     }
     InputEngine->SetFactor(InputFactor);
@@ -400,6 +466,7 @@ void RunPass() {
   CounterDriftStep = 0.0f;
   form.TimerAverage.SetEnabled(false);
   Guarded(ResetFlightState);
+  ForgetTheLastFlightsFrames();
   Guarded(LoadInstrumentLayout);
   Guarded(LoadMissionFile);
   Guarded([] {
@@ -453,6 +520,8 @@ void RunPass() {
       EngineThrust = APSThrust;
       EngineOff = true;
     }
+    // The gauge and counter show this flight's tank from the fly-by on, not the last flight's.
+    UpdateFuelPercent();
   });
   Guarded(SelectStartView);
   Guarded(SetStartAttitude);

@@ -48,6 +48,7 @@
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
 #include "program/scene/textures_materials.h"
+#include "program/scene/views.h"
 #include "program/scene/world_models.h"
 #include "program/startup/startup_state.h"
 
@@ -297,6 +298,10 @@ void FlyPreparedFlight() {
   CameraOrbitPitch = 0.0f;
   FieldOfView = DefaultFieldOfView;
   PreviousMissionType = MissionType;
+  // The launcher's Startup Window chooses the view of every flight it starts, not the last one's,
+  // and each view shows its head-up panel as it first did.
+  ClearViewFlags();
+  for (ViewRecord& record : ViewRecords) record.HudMode = 0;
   IntroFlyby = true;
   StarForm->Hide();
   Advanced->Hide();

@@ -233,7 +233,6 @@ inline float BurnVelocity[3] = {};         // noun 81, ft/s
 inline float AttitudeEntryAngles[3] = {};  // noun 22, radians
 inline bool EVAMode = false;               // the EVA view is in use: the DSKY takes no keys
 inline bool PlatformAlignmentFlag = false;  // the attitude display shows the P51 alignment
-inline bool BurnWindowFlag = false;         // set by the P40 monitor around the ignition
 
 // --- The main display ------------------------------------------------------------------------
 

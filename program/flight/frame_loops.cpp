@@ -113,7 +113,6 @@ constexpr float DrogueReachRange = 0.11f;
 constexpr float OrbitalSunAzimuth = PiSingle / 2.005f;
 constexpr float OrbitalSunElevation = 0.2617994f;
 constexpr float OrbitalJetForce = 200.0f;           // lbf of the translation jets
-constexpr double OrbitalDescentFullTank = 18002.0;  // pounds, 100 % on the gauge in orbit
 constexpr float SmallIncrement = 0.0001f;
 constexpr double OrbitalDeadband = 0.014;  // radians, the manual attitude deadband in orbit
 constexpr int32_t AscentEndFeet = 1000;    // an engine cut-off higher than this ends the ascent
@@ -1128,7 +1127,7 @@ bool OrbitalFrame(FrameLocals& locals) {
       ShowEngineFlame();
     }
     UpdateMassAndThrust();
-    UpdateFuelPercent(OrbitalDescentFullTank);
+    UpdateFuelPercent();
     PlaceCommandModule();
     if (ControlsActive) {
       UpdateLeftBehindDescentStage();

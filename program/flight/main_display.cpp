@@ -217,6 +217,9 @@ void CarryOutExitRequest() {
       StopAllTimers();
       ReleaseInputDevices();
       RunFlag = false;
+      // The launcher's next flight is flown, not replayed, and opens without this one's menu.
+      ReplayPlayback = false;
+      SettingsOverlayShown = false;
       StopAllSounds();
       UpdateEngineWindowSize();
       Busy = true;

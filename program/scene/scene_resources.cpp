@@ -34,7 +34,7 @@ constexpr std::array<LightRow, LightCount> LightTable = {{
      {1, 1, 1, 1},
      {0.7f, 0.7f, 0.7f, 1},
      {0.2f, 0.2f, 0.2f, 1},
-     {-1.0f, -0.25f, 0.001f},
+     SurfaceSunDirection,
      0,
      0,
      0},
@@ -161,6 +161,13 @@ void NewAscentParticle(Vector3& velocity, float& life) {
 }
 
 }  // namespace
+
+void RestoreNearLight() {
+  const LightRow& row = LightTable[NearPointLight];
+  d3d::D3DLIGHT8& light = LightRecords[NearPointLight];
+  light.Diffuse = {row.diffuse.r, row.diffuse.g, row.diffuse.b, row.diffuse.a};
+  if (LightEngine) LightEngine->SetLight(LightIds[NearPointLight], light);
+}
 
 void CreateLights() {
   for (int n = 0; n < LightCount; ++n) {

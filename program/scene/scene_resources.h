@@ -6,8 +6,17 @@
 
 #include <cstdint>
 
+#include "platform/d3dx/math.h"
+
+// The sun's light over every surface mission; the Orbital loop points it elsewhere every frame, so
+// each surface flight sets it back.
+inline constexpr d3dx::D3DXVECTOR3 SurfaceSunDirection{-1.0f, -0.25f, 0.001f};
+
 // Creates the four lights from their records and switches the near point light on.
 void CreateLights();
+// The near point light's colour as built: the cabin's light, dimmed from the hatch on an EVA,
+// is white again for the next flight.
+void RestoreNearLight();
 // Creates the fonts at sizes scaled by ScreenHeight; called again whenever the window may have
 // changed size, each time replacing FontIds.
 void CreateFonts();

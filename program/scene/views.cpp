@@ -99,6 +99,15 @@ Vector3 FromD3DX(const D3DXVECTOR3& v) { return {v.x, v.y, v.z}; }
 
 }  // namespace
 
+void CloseHatch() {
+  HatchOpenFlag = false;
+  if (!HatchOpenMesh) return;
+  if (InteriorViewFlag)
+    InsideHatch();
+  else
+    ExteriorHatch();
+}
+
 void ClearViewFlags() {
   for (ViewRecord& record : ViewRecords) record.Active = false;
   InteriorViewFlag = SpotViewFlag = CockpitPanelFlag = ExteriorViewFlag = EVAViewFlag = false;

@@ -7,6 +7,9 @@
 #include "program/scene/scene_state.h"
 
 void SelectView(ViewIndex view);
+// The hatch shut again, both halves of the open one hidden, its closed side shown as the view
+// sees it.
+void CloseHatch();
 void ClearViewFlags();
 // The current field of view into the active record, unless it is cockpit view 1 or 2.
 void StoreViewAngle();

@@ -173,12 +173,38 @@ class Journey : public flight_program::ProgramTest {
   void Click(forms::Control& button) {
     Do("click " + button.Name(), [&button] { ClickLater(button); });
   }
-  void Continue() { Click(DriverDialog->Command_Continue); }
+  // The launcher's buttons are found when clicked: a language change makes the launcher anew.
+  void Continue() {
+    Do("click Continue", [] { ClickLater(DriverDialog->Command_Continue); });
+  }
   // Clicks Quit on the launcher once it is back; the program ends.
   void Quit() {
     WaitFor(
         "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
-    Click(DriverDialog->Command_Quit);
+    Do("click Quit", [] { ClickLater(DriverDialog->Command_Quit); });
+  }
+  // From the launcher, the fly-by skipped, to the flight's first moments under the controls.
+  void FlyFromTheLauncher(const std::string& mission, const std::string& flight) {
+    Choose(mission, flight);
+    Continue();
+    SkipTheFlyby();
+    Start();
+  }
+  void SkipTheFlyby() {
+    WaitFor(
+        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+    Press(engine::scan::kSpace);  // Exit Intro Screen
+    WatchTheFlyby();
+  }
+  // Exit, then Quit, in the in-flight menu: back to the launcher.
+  void QuitFromTheMenu() {
+    Press(engine::scan::kLeftAlt);  // the menu
+    WaitFor(
+        "the menu", [] { return SettingsOverlayShown; }, 5s);
+    ClickMenu(ExitItem, "Exit");
+    ClickMenu(QuitItem, "Quit");
+    WaitFor(
+        "the launcher", [] { return DriverDialog->Visible() && !RunFlag; }, 10s);
   }
   // The fly-by ends by itself and the in-flight menu opens.
   void WatchTheFlyby() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -219,12 +220,13 @@ TEST_F(DSKYTest, KeyingDuringAProgramLightsKeyRel) {
 }
 
 // Sets the countdown to `seconds` before ignition.
+// Negative `seconds` are past the ignition.
 void IgnitionIn(int32_t seconds) {
   TimeToIgnition = {};
-  TimeToIgnition.Seconds = seconds;
+  TimeToIgnition.Seconds = std::abs(seconds);
   SetTimeDigits(TimeToIgnition);
-  TimeToIgnition.Negative = true;
-  TimeToIgnition.Sign = "m";
+  TimeToIgnition.Negative = seconds > 0;
+  TimeToIgnition.Sign = seconds > 0 ? "m" : "p";
 }
 
 TEST_F(DSKYTest, AscentWaitsForPGNSInAutoAndIgnitesOnceInTheLastSeconds) {
@@ -283,17 +285,40 @@ TEST_F(DSKYTest, DescentBurnCountsDownAndStartsTheEngineOnPRO) {
   Keys("E");
   UpdateDSKYDisplay();
   EXPECT_EQ(DSKYNoun, "40");
+  IgnitionIn(9);
+  UpdateDSKYDisplay();
+  EXPECT_FALSE(UllageTranslation) << "no ullage before 8 s";
   IgnitionIn(7);
   UpdateDSKYDisplay();
-  EXPECT_TRUE(BurnWindowFlag);
+  EXPECT_TRUE(UllageTranslation);
   IgnitionIn(3);
   UpdateDSKYDisplay();
   EXPECT_EQ(DSKYVerb, "99");
+  EXPECT_TRUE(UllageTranslation) << "held on through the countdown";
   Keys("P");
   UpdateDSKYDisplay();
   EXPECT_EQ(ignitions, 1);
   EXPECT_EQ(DSKYVerb, "16");
   DSKYNeighbours = {};
+}
+
+// The ullage jets fire only around the ignition: a burn the pilot lets pass stops them.
+TEST_F(DSKYTest, UllageEndsWhenTheBurnIsLetPass) {
+  Started(StartP40);
+  // The countdown display, as ENTR in position 2 leaves it.
+  DSKYVerb = "06";
+  DSKYNoun = "40";
+  VerbFlash = NounFlash = false;
+  IgnitionIn(5);
+  UpdateDSKYDisplay();
+  EXPECT_TRUE(UllageTranslation);
+  EXPECT_EQ(DSKYVerb, "99");
+  IgnitionIn(-4);
+  UpdateDSKYDisplay();
+  EXPECT_TRUE(UllageTranslation);
+  IgnitionIn(-5);
+  UpdateDSKYDisplay();
+  EXPECT_FALSE(UllageTranslation);
 }
 
 class RecordingCanvas : public DSKYCanvas {

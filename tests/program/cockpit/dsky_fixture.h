@@ -92,7 +92,7 @@ class DSKYTest : public ::testing::Test {
       SavedVerbFlash, SavedNounFlash, Noun71Text, Noun85Text, MessageText, LPDAngle, LPDTimeTens,
       LPDTimeOnes, AscentIgnited, DSKYNeighbours, UiText);
   SavedVariables flight_ = SavedVariables(
-      APSThrust, AltitudeAboveGround, AscentFuelMass, AscentOnly, AscentStageFlying, BurnWindowFlag,
+      APSThrust, AltitudeAboveGround, AscentFuelMass, AscentOnly, AscentStageFlying, UllageTranslation,
       DescentFuelMass, DockRangeFeet, DockSpeed, WorldScale, DockClosingAngleRate,
       DockLateralAngleRate, EVAMode, EngineOff, EngineThrust, Fuel, HorizontalVelocityForward,
       IgnitionTime, LMVelocity, ManeuverTargets, MissionClock, PlatformAlignmentFlag, Staged,
