@@ -103,11 +103,8 @@ TEST_P(GuidedDescent, TouchesDownOnLevelGround) {
 
 INSTANTIATE_TEST_SUITE_P(Sites, GuidedDescent, ::testing::ValuesIn(Descents),
                          [](const ::testing::TestParamInfo<Descent>& descent) {
-                           std::string name =
-                               std::string(descent.param.mission) + "_" + descent.param.flight;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return journey::FlightCaseName(descent.param.mission,
+                                                          descent.param.flight);
                          });
 
 }  // namespace
