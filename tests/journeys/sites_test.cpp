@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "program/cockpit/cockpit_state.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "tests/journeys/journey.h"
@@ -82,9 +83,11 @@ TEST_P(GuidedDescent, TouchesDownOnLevelGround) {
   WatchTheFlyby();
   Start();
   if (std::string(descent.flight).ends_with("P63")) {
-    // Below the high gate the screen asks for the approach program, as the crews keyed it.
+    // Below the high gate the screen asks for the approach program, and the user keys it.
     WaitFor(
-        "the high gate", [] { return AltitudeAboveGround < 7000.0f; }, 900s);
+        "the call for P64",
+        [] { return MessageText[0].Text.find("VERB 3 7 ENTER, 6 4 ENTER") != std::string::npos; },
+        900s);
     KeyDSKY("V37E64E");
   }
   WaitFor(

@@ -276,10 +276,9 @@ class MapAlbedo {
   // At x, z world units from the map's origin, taken as the site's landing point.
   float At(float x, float z) const {
     constexpr float MetresPerDegree = 1737400.0f * Pi / 180;
-    const float metresPerUnit = 1.45f * 0.3048f;
-    const float latitude = latitude_ + z * metresPerUnit / MetresPerDegree;
+    const float latitude = latitude_ + z * MetresPerWorldUnit / MetresPerDegree;
     const float longitude =
-        longitude_ + x * metresPerUnit / (MetresPerDegree * std::cos(latitude_ * Pi / 180));
+        longitude_ + x * MetresPerWorldUnit / (MetresPerDegree * std::cos(latitude_ * Pi / 180));
     const float px = (longitude + 180) / 360 * static_cast<float>(map_.width) - 0.5f;
     const float py = (90 - latitude) / 180 * static_cast<float>(map_.height) - 0.5f;
     const auto pixel = [&](int ix, int iy) {

@@ -13,8 +13,8 @@
 //   Rille about 1.5 km wide and 300 to 400 m deep about 2 km west of Falcon, the Apennines up to
 //   4.5 km high, North Ray crater 1 km wide and 230 m deep, the Taurus-Littrow valley about 7 km
 //   wide between massifs 2 km high.
-// - USGS maps I-708 (Fra Mauro region), I-723 (Hadley-Apennine), I-748 (Descartes) and I-800
-//   (Taurus-Littrow): the features' bearings from the sites.
+// - The USGS pre-mission geologic maps of the sites (I-708 for the Fra Mauro region among them):
+//   the features' bearings from the sites.
 #include "tools/terrain/site_grounds.h"
 
 #include <numbers>
@@ -23,8 +23,7 @@
 
 namespace {
 
-// World units are the scenarios' feet / 1.45.
-constexpr float Metres(float m) { return m / (1.45f * 0.3048f); }
+constexpr float Metres(float m) { return m / MetresPerWorldUnit; }
 
 // The height the scenarios' starts are given above, where each landing point is levelled.
 constexpr float SiteHeight = 5;
@@ -73,7 +72,8 @@ const std::vector<SiteGround>& Sites() {
        {}},
       // The Ocean of Storms at Surveyor crater: Surveyor III's stand on its inner slope at the
       // scenario's Surveyor X and Z, kept at the crater's own height there; the crater's middle
-      // south of it, so that the guidance's touchdowns, long of the targets, stay off its rim.
+      // south of it, so that the guidance's touchdowns, short of the targets to the east, stay off
+      // its rim.
       {"Apollo 12",
        12,
        0.2f,

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+// World units are the scenarios' feet / 1.45.
+inline constexpr float MetresPerWorldUnit = 1.45f * 0.3048f;
+
 // A point the scenarios land at or stand something on: the ground is levelled to `height` (none:
 // the ground's own height at the point) within `radius` and kept free of random craters within
 // `clear`.
