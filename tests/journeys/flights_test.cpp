@@ -141,11 +141,8 @@ TEST_P(EveryFlight, FliesAMinuteAndKeepsTheSettingsAndTheSound) {
 
 INSTANTIATE_TEST_SUITE_P(Missions, EveryFlight, ::testing::ValuesIn(Flights),
                          [](const ::testing::TestParamInfo<FlightCase>& flight) {
-                           std::string name =
-                               std::string(flight.param.mission) + "_" + flight.param.flight;
-                           for (char& c : name)
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           return name;
+                           return journey::FlightCaseName(flight.param.mission,
+                                                          flight.param.flight);
                          });
 
 }  // namespace

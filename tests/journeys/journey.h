@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -57,6 +58,15 @@ inline constexpr char UserSettings[] =
     "DisplayFPS=-1\n";
 
 inline constexpr char EngineNoiseFile[] = "DescentEngineNoise.wav";
+
+// A test case's name for a flight: the mission's and the flight's names, each character that is
+// not a letter or digit made "_".
+inline std::string FlightCaseName(const std::string& mission, const std::string& flight) {
+  std::string name = mission + "_" + flight;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
 
 // The engine noise's attenuation at `thrust` for the user's volumes: the noise rises from a
 // floor of 20 to the engine volume as the thrust grows.
@@ -210,6 +220,17 @@ class Journey : public flight_program::ProgramTest {
   void WatchTheFlyby() {
     WaitFor(
         "the fly-by's end and the menu", [] { return RunFlag && SettingsOverlayShown; }, 120s);
+  }
+  // The flight chosen and begun from the launcher, its fly-by cut short by Exit Intro Screen, then
+  // Start in the menu.
+  void StartPastTheFlyby(const std::string& mission, const std::string& flight) {
+    Choose(mission, flight);
+    Continue();
+    WaitFor(
+        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
+    Press(engine::scan::kSpace);  // Exit Intro Screen
+    WatchTheFlyby();
+    Start();
   }
   // Approach P64 from the launcher, flown by the automatic guidance to its touchdown.
   void LandUnderTheGuidance() {

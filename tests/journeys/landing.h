@@ -33,7 +33,8 @@ inline std::vector<int32_t> KeysForTheDescent(bool attitude) {
 }
 
 // A landing flown by keys: the manual throttle and, low down, the attitude hold, to the contact
-// light; then the engine stopped, and the score. `eachFrame` sees every frame of the descent.
+// light and the touchdown; then the engine stopped, and the score. `eachFrame` sees every frame of
+// the descent.
 class Landing : public Journey {
  protected:
   void LandByKeys(const std::function<void()>& eachFrame = [] {},
@@ -65,6 +66,10 @@ class Landing : public Journey {
           return ContactLightOn;
         },
         300s);
+    // The engine stopped once the LM stands: stopped at the contact light, above the ground, the
+    // flight's replay lands without the stop and is never scored.
+    WaitFor(
+        "the touchdown", [] { return Landed; }, 20s);
     Hold(engine::scan::kK, 300ms);  // engine stop
     WaitFor(
         "the score or the crash",

@@ -77,8 +77,8 @@ TEST_F(StoredReference, TheDescentByKeys) {
   LeaveFlight();
   Quit();
   Run();
-  ExpectTheReference(flown, Reference{633.3, 15.5, 1114.0, 0.00, 0.00, 0.00, 1049.3, 0.0,
-                                      "66 06 60 m00001 m00066 p00006", "Total Score = 2349"});
+  ExpectTheReference(flown, Reference{641.6, 18.6, 1114.0, 0.00, 0.00, 0.00, 1017.7, 0.0,
+                                      "66 06 60 m00001 m00027 p00001", "Total Score = 3491"});
 }
 
 // The rendezvous: the translation jets toward the command module and up, then a coast.

@@ -181,13 +181,7 @@ class DrawnSession : public Journey {
   // the session holds is taken.
   void FlyAndKeepHoldings(const char* mission, const char* flight,
                           std::vector<journey::Holdings>& held) {
-    Choose(mission, flight);
-    Continue();
-    WaitFor(
-        "the fly-by", [] { return RunFlag && IntroFlyby; }, 60s);
-    Press(engine::scan::kSpace);  // Exit Intro Screen
-    WatchTheFlyby();
-    Start();
+    StartPastTheFlyby(mission, flight);
     Fly(1s);
     LeaveFlight();
     Do("the holdings", [&held] { held.push_back(journey::HoldingsNow()); });

@@ -96,10 +96,10 @@ double Repetition(const std::vector<int16_t>& stereo, size_t channel, size_t lag
   return difference(lag) / difference(lag / 2);
 }
 
-// The default music as the mixer plays it, recorded by SDL's disk driver: a chord in both ears.
-// Each channel held a bare 110 and 220 Hz pair, which repeats every 401 frames at 44.1 kHz and
-// sounds as a buzz under the flight's noises.
-TEST(ProgramFolderGeneralSounds, TheDefaultMusicRepeatsInNeitherEar) {
+// The default music as the mixer plays it, recorded by SDL's disk driver: music in both ears, well
+// under the engine's rumble. Each channel once held a bare 110 and 220 Hz pair, which repeats
+// every 401 frames at 44.1 kHz and sounds as a buzz; a drone as loud as the rumble hid the engine.
+TEST(ProgramFolderGeneralSounds, TheDefaultMusicRepeatsInNeitherEarUnderTheEngine) {
   const std::string recording = testing::TempDir() + "general_sounds_music.raw";
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", recording.c_str(), 1);
@@ -130,6 +130,7 @@ TEST(ProgramFolderGeneralSounds, TheDefaultMusicRepeatsInNeitherEar) {
   const std::vector<int16_t> heard(stereo.begin() + 2 * kFramesPerSecond,
                                    stereo.begin() + 4 * kFramesPerSecond);
   for (size_t channel : {0u, 1u}) EXPECT_GT(Repetition(heard, channel, 401), 0.5) << channel;
+  EXPECT_LT(Rms(heard), Rms(Samples("DescentEngineNoise.wav")) / 3);
 }
 
 TEST(ProgramFolderGeneralSounds, TheDefaultMusicIsAnMp3) {

@@ -52,7 +52,9 @@ sox "${wave[@]}" -c 1 -n "$folder/silence.wav" trim 0 0.5
 effect click.wav 0.02 square 1800 -- fade q 0.001 0.02 0.015 gain -6
 # Loops: the engine's rumble and the jets' steady hiss.
 # The rumble has no wander of its own below 30 Hz, or its level would drift from pass to pass.
-loop DescentEngineNoise.wav 4 brownnoise -- highpass 30 lowpass 400 gain -n -3
+# Its roar reaches up to where small speakers play, so that the user hears it swell with the
+# throttle rather than feel a hum.
+loop DescentEngineNoise.wav 4 brownnoise pinknoise -- highpass 30 lowpass 3000 gain -n -3
 loop rcscont.wav 2 whitenoise -- gain -10 sinc 2000-6000 gain -n -6
 # Single events.
 effect RCSBoom2.wav 0.3 brownnoise -- lowpass 900 fade q 0.005 0.3 0.28 gain -n -2
@@ -63,10 +65,36 @@ effect harddock.wav 1 sine 120 sine 310 sine 770 -- fade q 0.002 1 0.95 gain -10
 effect scapeintunnel.wav 2 pinknoise -- gain -10 sinc 900-2500 tremolo 7 60 gain -n -4
 radio_voice en-us "Test eleven. Radio check, how do you read." "$folder/test11.wav" "$work"
 
-# The default music: a slow pad on A, fading in and out, that loops without a seam. Each ear has
-# the whole chord, the right a little sharp of the left so that the two slowly beat: a channel of
-# the octave alone would repeat every 9 ms and sound as a buzz.
-sox -R -r 44100 -c 8 -n -c 2 "$work/pad.wav" synth 30 sine 110 sine 164.8 sine 220 sine 277.2 \
-  sine 110.3 sine 165.2 sine 220.6 sine 277.9 remix 1,2,3,4 5,6,7,8 tremolo 0.2 40 \
-  fade q 4 30 4 gain -n -6
-sox -R "$work/pad.wav" -C 128 "$folder/backgroundmusic.mp3"
+# The default music: a slow tune in A minor, plucked, over a soft pad of its chords (A minor, F, C,
+# G, then the tune again varied), in a wide room. It is mixed quiet, well under the engine's
+# rumble at any throttle, and its two ears differ a little (the right's pad a touch sharp), so that
+# neither channel repeats as a buzz.
+beat=0.8
+tune=(A4 C5 E5 C5  A4 F4 A4 C5  G4 E4 G4 C5  B4 D5 B4 G4
+      A4 E5 D5 C5  C5 A4 F4 A4  E4 G4 C5 E5  D5 B4 G4 B4)
+# The chords in hertz: A minor, F, C, G.
+chords=("110 130.81 164.81" "87.31 110 130.81" "130.81 164.81 196" "98 123.47 146.83")
+notes=()
+for n in "${!tune[@]}"; do
+  sox -R -r 44100 -c 1 -n "$work/note$n.wav" synth "$beat" pluck "${tune[$n]}" \
+    fade q 0.005 "$beat" 0.3
+  notes+=("$work/note$n.wav")
+done
+sox -R "${notes[@]}" "$work/tune.wav"
+bar=$(awk -v b="$beat" 'BEGIN { print 4 * b }')
+pads=()
+for n in 0 1 2 3 4 5 6 7; do
+  read -r -a chord <<< "${chords[$((n % 4))]}"
+  read -r -a sharp <<< "$(awk -v c="${chords[$((n % 4))]}" \
+    'BEGIN { split(c, f, " "); printf "%.2f %.2f %.2f", f[1] * 1.003, f[2] * 1.003, f[3] * 1.003 }')"
+  sox -R -r 44100 -c 6 -n -c 2 "$work/pad$n.wav" synth "$bar" \
+    sine "${chord[0]}" sine "${chord[1]}" sine "${chord[2]}" \
+    sine "${sharp[0]}" sine "${sharp[1]}" sine "${sharp[2]}" \
+    remix 1,2,3 4,5,6 fade q 0.6 "$bar" 0.6
+  pads+=("$work/pad$n.wav")
+done
+sox -R "${pads[@]}" "$work/pads.wav" gain -8
+sox -R -M "$work/tune.wav" "$work/tune.wav" "$work/tune2.wav"
+sox -R -m "$work/tune2.wav" "$work/pads.wav" "$work/piece.wav" reverb 50 50 80 \
+  fade q 0.05 -0 0.4 gain -n -14
+sox -R "$work/piece.wav" -C 128 "$folder/backgroundmusic.mp3"

@@ -1,16 +1,16 @@
-// make_terrain FOLDER SEED ROUGHNESS [lift:HEIGHT] [flat:X,Z,RADIUS,HEIGHT]...
-//              [below:X0,Z0,X1,Z1,HEIGHT]...
-// writes a mission's ground into its "Textures" folder: the three height grids temp0.ht to
-// temp2.ht and their pictures Land0.jpg to Land2.jpg.
+// make_terrain FOLDER MOON_MAP MISSION: writes a mission's ground into its "Textures" folder: the
+// three height grids temp0.ht to temp2.ht and their pictures Land0.jpg to Land2.jpg.
 //
-// The ground is one surface in world units: gentle relief (ROUGHNESS 0 for a smooth mare, 1 for
-// rough highlands) and craters whose sizes follow a power law (many small, few large), each a bowl
-// with a raised rim and ejecta, all raised by "lift". A "flat" spot levels the ground round a point
-// to a height (a Surveyor's stand, a landing site); a "below" box keeps the ground under a height
-// (the race course). The tiles are levels of detail of that surface, laid out as every scenario
-// places them (LandTileLayout below, docs/formats.md): tile 0 fine and small, tile 2 coarse and
-// wide, and a coarser tile never rises above a finer one where they overlap, so the finer one is
-// the ground there. No height is exactly 0, the height the program takes for no ground.
+// The ground is one surface in world units: gentle relief (rougher in the highlands), craters whose
+// sizes follow a power law (many small, few large), each a bowl with a raised rim and ejecta, and
+// the site's own features (site_grounds.cpp): its named craters, massifs, rilles and ridges. Each
+// landing point is levelled and kept free of random craters. The tiles are levels of detail of that
+// surface, laid out as every scenario places them (LandTileLayout below, docs/formats.md): tile 0
+// fine and small, tile 2 coarse and wide, and a coarser tile never rises above a finer one where
+// they overlap, so the finer one is the ground there. The pictures shade the relief under a low
+// sun from the east, their albedo from the Moon map round the site's latitude and longitude, with
+// bright ejecta, rays and steep walls. No height is exactly 0, the height the program takes for no
+// ground.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -28,42 +28,48 @@
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 #include "tools/terrain/land_tile_layout.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+constexpr float Pi = std::numbers::pi_v<float>;
 
 struct Crater {
   float x, z, radius;
 };
 
-struct FlatSpot {
-  float x, z, radius, height;
-};
-
-struct Ceiling {
-  float x0, z0, x1, z1, height;
-};
-
 struct Ground {
-  uint32_t seed = 1;
-  float roughness = 0.5f;
-  float lift = 0;               // world units added to the whole ground
-  std::vector<Crater> craters;  // largest first
-  std::vector<FlatSpot> flats;
-  std::vector<Ceiling> ceilings;
+  const SiteGround* site = nullptr;
+  float lift = 0;                // world units added to the whole ground
+  std::vector<Crater> craters;   // largest first
+  std::vector<Crater> boulders;  // about the named craters, each a mound of that radius
 };
 
 constexpr float SmallestCrater = 3.0f;  // world units of radius
 constexpr float LargestCrater = 700.0f;
 constexpr float CraterDensity = 0.007f;  // craters wider than r per square world unit: this / r^2
 constexpr float CraterReach = 2.5f;      // radii beyond which a crater changes nothing
+constexpr float RandomCraterDepth = 0.09f;  // of the diameter: old, worn craters
+
+float Smoothstep(float edge0, float edge1, float x) {
+  const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+  return t * t * (3 - 2 * t);
+}
+
+// Whether a crater of that radius at x, z would reach into a spot's crater-free ground.
+bool ReachesClearGround(const SiteGround& site, float x, float z, float radius) {
+  return std::ranges::any_of(site.spots, [&](const LevelledSpot& spot) {
+    return std::hypot(x - spot.x, z - spot.z) < spot.clear + radius * 1.5f;
+  });
+}
 
 // The crater field, in bands of radius, each band's number from the power law. A band is laid
 // over the widest tile whose samples still show its craters, so small craters cover only the
 // fine tile.
 void PlaceCraters(Ground& ground) {
-  const float density = CraterDensity * (0.6f + 0.8f * ground.roughness);
+  const SiteGround& site = *ground.site;
+  const float density = CraterDensity * (0.6f + 0.8f * site.roughness);
   uint32_t index = 0;
   for (float r0 = LargestCrater / 2; r0 * 2 > SmallestCrater; r0 /= 2) {
     const float r1 = r0 * 2;
@@ -75,38 +81,113 @@ void PlaceCraters(Ground& ground) {
     const double count = density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
     for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++index) {
       const auto i = static_cast<int32_t>(index);
-      ground.craters.push_back(
-          {x0 + extent * Hash01(i, 0, ground.seed), z0 + extent * Hash01(i, 1, ground.seed),
-           std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, ground.seed)))});
+      const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
+                          z0 + extent * Hash01(i, 1, site.seed),
+                          std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
+      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius))
+        ground.craters.push_back(crater);
     }
   }
 }
 
-// A crater's height change at distance d from its centre: bowl, rim, ejecta.
-float CraterProfile(float d, float r) {
+// A crater's height change at distance d from its centre: bowl, rim, ejecta; depth is a fraction
+// of the diameter.
+float CraterProfile(float d, float r, float depth) {
   const float q = d / r;
-  const float depth = 0.18f * r, rim = 0.05f * r;
-  if (q < 1) return -depth * (1 - q * q) + rim * q * q * q;
+  const float bowl = 2 * depth * r, rim = 0.28f * bowl;
+  if (q < 1) return -bowl * (1 - q * q) + rim * q * q * q;
   return rim * std::pow(q, -3.0f) * std::max(0.0f, 1 - (q - 1) / 1.5f);
 }
 
-// The gentle relief: value noise of a few octaves, in world units.
-float Relief(const Ground& g, float x, float z) {
-  const float amplitude = 8 + 70 * g.roughness;
-  return g.lift +
-         amplitude * (FractalNoise(x / 3000 + 50, z / 3000 + 50, 5, g.seed + 100) - 0.5f) * 2;
+// The gentle relief: value noise of a few octaves, in world units, without the lift.
+float Relief(const SiteGround& site, float x, float z) {
+  const float amplitude = 8 + 70 * site.roughness;
+  return amplitude * (FractalNoise(x / 3000 + 50, z / 3000 + 50, 5, site.seed + 100) - 0.5f) * 2;
+}
+
+// A massif's height: a broad dome whose outline the noise makes irregular and whose flanks it
+// gullies.
+float MountainHeight(const Mountain& m, float x, float z, unsigned seed) {
+  const float dx = x - m.x, dz = z - m.z;
+  const float c = std::cos(m.angle), s = std::sin(m.angle);
+  const float u = (dx * c + dz * s) / m.rx, v = (-dx * s + dz * c) / m.rz;
+  const float outline = FractalNoise(x / 2500 + 3, z / 2500 + 3, 4, seed + 400);
+  const float q = std::sqrt(u * u + v * v) * (0.8f + 0.4f * outline);
+  if (q >= 1) return 0;
+  const float gullies = 0.9f + 0.2f * FractalNoise(x / 1500, z / 1500, 3, seed + 500);
+  return m.height * (1 - q * q) * (1 - q * q) * gullies;
+}
+
+// How far x lies from the rille's middle at z.
+float RilleOffset(const Rille& rille, float x, float z) {
+  return x - rille.x0 - rille.sway * std::sin(2 * Pi * z / rille.wavelength) -
+         0.35f * rille.sway * std::sin(2 * Pi * z / (0.43f * rille.wavelength) + 1);
+}
+
+// A rille's floor a quarter of its width across, its walls steep.
+float RilleDepth(const Rille& rille, float x, float z) {
+  const float q = std::abs(RilleOffset(rille, x, z)) / rille.halfWidth;
+  return q >= 1 ? 0 : rille.depth * (1 - Smoothstep(0.25f, 1, q));
+}
+
+float RidgeHeight(const Ridges& ridges, float x, float z, unsigned seed) {
+  if (ridges.height == 0) return 0;
+  const float c = std::cos(ridges.angle), s = std::sin(ridges.angle);
+  const float along = x * c + z * s;
+  // Crests that wander and break off, not a ploughed field.
+  const float wander = FractalNoise(along / (4 * ridges.spacing), 5, 3, seed + 610) - 0.5f;
+  const float across = -x * s + z * c + 2 * ridges.spacing * wander;
+  const float crest = 0.5f + 0.5f * std::cos(2 * Pi * across / ridges.spacing);
+  const float strength = Smoothstep(
+      0.3f, 0.7f, FractalNoise(x / (3 * ridges.spacing), z / (3 * ridges.spacing), 2, seed + 600));
+  return ridges.height * crest * crest * strength;
+}
+
+// The boulders strewn about the named craters' rims, each a low mound a few metres wide.
+std::vector<Crater> Boulders(const SiteGround& site) {
+  std::vector<Crater> boulders;
+  const unsigned seed = site.seed;
+  for (const NamedCrater& crater : site.craters)
+    for (int k = 0; k < crater.boulders; ++k) {
+      const float angle = 2 * Pi * Hash01(k, 10, seed);
+      const float d = crater.radius * (0.8f + 0.9f * Hash01(k, 11, seed) * Hash01(k, 12, seed));
+      boulders.push_back({crater.x + d * std::cos(angle), crater.z + d * std::sin(angle),
+                          3 + 5 * Hash01(k, 13, seed) * Hash01(k, 14, seed)});
+    }
+  return boulders;
+}
+
+// The ground at x, z before the spots are levelled: relief, ridges, massifs, rilles and the named
+// craters with their boulders (the random craters are added per tile).
+float SiteHeightAt(const Ground& g, float x, float z, bool boulders) {
+  const SiteGround& site = *g.site;
+  float h = g.lift + Relief(site, x, z) + RidgeHeight(site.ridges, x, z, site.seed);
+  for (const Mountain& m : site.mountains) h += MountainHeight(m, x, z, site.seed);
+  for (const Rille& rille : site.rilles) h -= RilleDepth(rille, x, z);
+  for (const NamedCrater& crater : site.craters) {
+    const float d = std::hypot(x - crater.x, z - crater.z);
+    if (d < crater.radius * CraterReach) h += CraterProfile(d, crater.radius, crater.depth);
+  }
+  if (boulders)
+    for (const Crater& b : g.boulders) {
+      const float q = std::hypot(x - b.x, z - b.z) / b.radius;
+      if (q < 1) h += 0.8f * b.radius * (1 - q * q);
+    }
+  return h;
 }
 
 // The ground's heights on one tile's grid, with the craters no smaller than its samples show.
 engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
+  const SiteGround& site = *g.site;
   engine::HeightGrid grid;
   grid.columns = grid.rows = tile.samples;
   grid.spacing = tile.spacing;
   grid.heights.resize(size_t{tile.samples} * tile.samples);
+  const bool boulders = tile.spacing <= LandTileLayout[0].spacing;
   for (uint32_t r = 0; r < tile.samples; ++r)
     for (uint32_t c = 0; c < tile.samples; ++c)
-      grid.At(c, r) = Relief(g, tile.x + static_cast<float>(c) * tile.spacing,
-                             tile.z + static_cast<float>(r) * tile.spacing);
+      grid.At(c, r) = SiteHeightAt(g, tile.x + static_cast<float>(c) * tile.spacing,
+                                   tile.z + static_cast<float>(r) * tile.spacing, boulders);
   const float smallest = tile.spacing * 0.75f;
   for (const Crater& crater : g.craters) {
     if (crater.radius < smallest) continue;
@@ -123,29 +204,39 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
         const float dx = tile.x + static_cast<float>(c) * tile.spacing - crater.x;
         const float dz = tile.z + static_cast<float>(r) * tile.spacing - crater.z;
         grid.At(static_cast<uint32_t>(c), static_cast<uint32_t>(r)) +=
-            CraterProfile(std::sqrt(dx * dx + dz * dz), crater.radius);
+            CraterProfile(std::sqrt(dx * dx + dz * dz), crater.radius, RandomCraterDepth);
       }
+  }
+  // A stand at the ground's own height takes the height of the whole ground there.
+  std::vector<float> levels;
+  for (const LevelledSpot& spot : site.spots) {
+    float own = SiteHeightAt(g, spot.x, spot.z, boulders);
+    for (const Crater& crater : g.craters)
+      if (crater.radius >= smallest)
+        own += CraterProfile(std::hypot(spot.x - crater.x, spot.z - crater.z), crater.radius,
+                             RandomCraterDepth);
+    levels.push_back(spot.height.value_or(own));
   }
   for (uint32_t r = 0; r < tile.samples; ++r)
     for (uint32_t c = 0; c < tile.samples; ++c) {
       const float x = tile.x + static_cast<float>(c) * tile.spacing;
       const float z = tile.z + static_cast<float>(r) * tile.spacing;
       float& h = grid.At(c, r);
-      for (const FlatSpot& f : g.flats) {
-        const float d = std::hypot(x - f.x, z - f.z) / f.radius;
-        // Level inside the radius, blending out over as much again.
-        const float w = d <= 1   ? 1
-                        : d >= 2 ? 0
-                                 : 0.5f + 0.5f * std::cos((d - 1) * std::numbers::pi_v<float>);
-        h = h * (1 - w) + f.height * w;
+      for (size_t k = 0; k < site.spots.size(); ++k) {
+        const LevelledSpot& spot = site.spots[k];
+        // Level inside the radius, the ground's own slopes growing back gently out to three
+        // times as far, so that no ring shows where the level ground meets them.
+        const float w =
+            1 - Smoothstep(spot.radius, 3 * spot.radius, std::hypot(x - spot.x, z - spot.z));
+        h = h * (1 - w) + levels[k] * w;
       }
-      for (const Ceiling& ceiling : g.ceilings)
-        if (x >= ceiling.x0 && x <= ceiling.x1 && z >= ceiling.z0 && z <= ceiling.z1)
-          h = std::min(h, ceiling.height);
+      const TileLayout& fine = LandTileLayout[0];
+      if (site.ceiling != 0 && x >= fine.x && x <= fine.x + fine.Extent() && z >= fine.z &&
+          z <= fine.z + fine.Extent())
+        h = std::min(h, site.ceiling);
     }
   return grid;
 }
-
 // Lowers the coarse tile wherever the fine one lies under its triangles: each coarse sample comes
 // no higher than any fine sample within one coarse plus one fine spacing of it, so every coarse
 // triangle lies under the fine surface that covers it.
@@ -171,9 +262,78 @@ void KeepUnder(engine::HeightGrid& coarse, const TileLayout& coarseTile,
     }
 }
 
-// The tile's picture: its heights shaded by a low sun from +x, with albedo patches and bright
-// young crater rims.
-ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const Ground& g) {
+// The Moon map's brightness round the site, relative to the whole map's: dark maria, bright
+// highlands. The map has about 4 km to a pixel, so it tells the coarse tile's tones and the site's
+// own tone, not the fine tiles' detail.
+class MapAlbedo {
+ public:
+  MapAlbedo(const fs::path& path, const SiteGround& site)
+      : map_(ReadImage(path)), latitude_(site.latitude), longitude_(site.longitude) {
+    double sum = 0;
+    for (uint32_t p : map_.pixels) sum += Luminance(p);
+    mean_ = static_cast<float>(sum / static_cast<double>(map_.pixels.size()));
+  }
+  // At x, z world units from the map's origin, taken as the site's landing point.
+  float At(float x, float z) const {
+    constexpr float MetresPerDegree = 1737400.0f * Pi / 180;
+    const float latitude = latitude_ + z * MetresPerWorldUnit / MetresPerDegree;
+    const float longitude =
+        longitude_ + x * MetresPerWorldUnit / (MetresPerDegree * std::cos(latitude_ * Pi / 180));
+    const float px = (longitude + 180) / 360 * static_cast<float>(map_.width) - 0.5f;
+    const float py = (90 - latitude) / 180 * static_cast<float>(map_.height) - 0.5f;
+    const auto pixel = [&](int ix, int iy) {
+      ix = std::clamp(ix, 0, static_cast<int>(map_.width) - 1);
+      iy = std::clamp(iy, 0, static_cast<int>(map_.height) - 1);
+      return Luminance(map_.At(static_cast<uint32_t>(ix), static_cast<uint32_t>(iy)));
+    };
+    const float fx = std::floor(px), fy = std::floor(py);
+    const int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
+    const float tx = px - fx, ty = py - fy;
+    const float top = pixel(ix, iy) + (pixel(ix + 1, iy) - pixel(ix, iy)) * tx;
+    const float bottom = pixel(ix, iy + 1) + (pixel(ix + 1, iy + 1) - pixel(ix, iy + 1)) * tx;
+    return std::clamp((top + (bottom - top) * ty) / mean_, 0.55f, 1.6f);
+  }
+
+ private:
+  static float Luminance(uint32_t p) {
+    return 0.3f * static_cast<float>((p >> 16) & 0xFF) +
+           0.59f * static_cast<float>((p >> 8) & 0xFF) + 0.11f * static_cast<float>(p & 0xFF);
+  }
+  ArgbImage map_;
+  float latitude_, longitude_;
+  float mean_ = 1;
+};
+
+// What the site's features add to the albedo at x, z: fresh ejecta and rays about the young
+// craters, a lighter blanket about the others, the massifs' lighter highland rock.
+float FeatureAlbedo(const SiteGround& site, float x, float z) {
+  float extra = 0;
+  for (const NamedCrater& crater : site.craters) {
+    const float dx = x - crater.x, dz = z - crater.z;
+    const float q = std::hypot(dx, dz) / crater.radius;
+    if (!crater.rays) {
+      extra += 0.18f * Smoothstep(0.6f, 0.95f, q) * (1 - Smoothstep(1.2f, 2.2f, q));
+      continue;
+    }
+    extra += 0.45f * Smoothstep(0.5f, 0.9f, q) * (1 - Smoothstep(1.1f, 3.0f, q));
+    const float angle = std::atan2(dz, dx);
+    // Rays round the whole circle, their pattern meeting itself where the angle wraps.
+    const float turn = (angle + Pi) / (2 * Pi) * 24;
+    const float ray = std::pow(ValueNoise(turn, 3, site.seed + 700) * (1 - turn / 24) +
+                                   ValueNoise(turn - 24, 3, site.seed + 700) * (turn / 24),
+                               3.0f);
+    extra += 0.9f * ray * Smoothstep(1, 1.5f, q) * (1 - Smoothstep(2, 9, q));
+  }
+  for (const Mountain& m : site.mountains)
+    extra += 0.2f * std::min(1.0f, 3 * MountainHeight(m, x, z, site.seed) / m.height);
+  return extra;
+}
+
+// The tile's picture: its heights shaded by a low sun from +x; the albedo from the Moon map and
+// the features, with the steep walls lighter, where fresh rock shows.
+ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const Ground& g,
+                 const MapAlbedo& map) {
+  const SiteGround& site = *g.site;
   constexpr uint32_t Side = 1024;
   ArgbImage image(Side, Side);
   const float last = static_cast<float>(grid.columns - 1);
@@ -187,6 +347,10 @@ ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const G
     const float d = grid.At(c0, r0 + 1), e = grid.At(c0 + 1, r0 + 1);
     return (a + (b - a) * fc) * (1 - fr) + (d + (e - d) * fc) * fr;
   };
+  // The map's origin: the site's first landing point, or the fine tile's middle.
+  const TileLayout& fine = LandTileLayout[0];
+  const float originX = site.spots.empty() ? fine.x + fine.Extent() / 2 : site.spots[0].x;
+  const float originZ = site.spots.empty() ? fine.z + fine.Extent() / 2 : site.spots[0].z;
   const float sunX = 0.98f, sunY = 0.2f;
   for (uint32_t py = 0; py < Side; ++py)
     for (uint32_t px = 0; px < Side; ++px) {
@@ -198,57 +362,41 @@ ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const G
       const float n = 1 / std::sqrt(dx * dx + dz * dz + 1);
       const float light = std::clamp((-dx * sunX + sunY) * n / 0.2f * 0.55f + 0.1f, 0.0f, 1.0f);
       const float x = tile.x + c * tile.spacing, z = tile.z + r * tile.spacing;
-      const float albedo = 0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, g.seed + 200) +
-                           0.12f * (ValueNoise(x / 15, z / 15, g.seed + 300) - 0.5f);
-      const auto v = static_cast<uint32_t>(std::clamp(light * albedo * 230.0f, 0.0f, 255.0f));
+      const float steep = 0.3f * Smoothstep(0.35f, 0.8f, std::hypot(dx, dz));
+      const float albedo =
+          map.At(x - originX, z - originZ) *
+          (0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, site.seed + 200) +
+           0.12f * (ValueNoise(x / 15, z / 15, site.seed + 300) - 0.5f) +
+           FeatureAlbedo(site, x, z) + steep);
+      const auto v = static_cast<uint32_t>(std::clamp(light * albedo * 200.0f, 0.0f, 255.0f));
       image.At(px, py) =
           Argb(v, v, static_cast<uint32_t>(std::min(255.0f, static_cast<float>(v) * 0.97f)));
     }
   return image;
 }
 
-std::vector<float> Numbers(const std::string& text, size_t count) {
-  std::vector<float> values;
-  size_t start = 0;
-  while (start <= text.size()) {
-    const size_t comma = std::min(text.find(',', start), text.size());
-    values.push_back(std::stof(text.substr(start, comma - start)));
-    start = comma + 1;
-  }
-  if (values.size() != count)
-    throw std::runtime_error("expected " + std::to_string(count) + " numbers: " + text);
-  return values;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::cerr << "usage: make_terrain FOLDER SEED ROUGHNESS [lift:HEIGHT] "
-                 "[flat:X,Z,RADIUS,HEIGHT]... [below:X0,Z0,X1,Z1,HEIGHT]...\n";
+  if (argc != 4) {
+    std::cerr << "usage: make_terrain FOLDER MOON_MAP MISSION\n";
     return 2;
   }
   const Elapsed elapsed;
   try {
     const fs::path folder = argv[1];
     Ground ground;
-    ground.seed = static_cast<uint32_t>(std::stoul(argv[2]));
-    ground.roughness = std::stof(argv[3]);
-    for (int k = 4; k < argc; ++k) {
-      const std::string option = argv[k];
-      if (option.rfind("lift:", 0) == 0) {
-        ground.lift = Numbers(option.substr(5), 1)[0];
-      } else if (option.rfind("flat:", 0) == 0) {
-        const auto v = Numbers(option.substr(5), 4);
-        ground.flats.push_back({v[0], v[1], v[2], v[3]});
-      } else if (option.rfind("below:", 0) == 0) {
-        const auto v = Numbers(option.substr(6), 5);
-        ground.ceilings.push_back({v[0], v[1], v[2], v[3], v[4]});
-      } else {
-        throw std::runtime_error("unknown option " + option);
-      }
-    }
+    ground.site = &SiteGroundFor(argv[3]);
+    const SiteGround& site = *ground.site;
+    ground.boulders = Boulders(site);
+    // The whole ground raised or lowered so that the first landing point's own ground lies at
+    // its levelled height, which the levelling then barely changes.
+    ground.lift = site.lift;
+    if (!site.spots.empty() && site.spots[0].height)
+      ground.lift +=
+          *site.spots[0].height - SiteHeightAt(ground, site.spots[0].x, site.spots[0].z, false);
     PlaceCraters(ground);
+    const MapAlbedo map(argv[2], site);
     std::vector<engine::HeightGrid> grids;
     for (const TileLayout& tile : LandTileLayout) grids.push_back(Heights(ground, tile));
     for (size_t k = 1; k < grids.size(); ++k)
@@ -261,10 +409,11 @@ int main(int argc, char** argv) {
       const std::string n = std::to_string(k);
       if (!win::WriteFileBytes(folder / ("temp" + n + ".ht"), engine::WriteHeightGrid(grids[k])))
         throw std::runtime_error("cannot write " + (folder / ("temp" + n + ".ht")).string());
-      WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids[k], LandTileLayout[k], ground), 85);
+      WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids[k], LandTileLayout[k], ground, map),
+                85);
     }
-    std::cout << "make_terrain: " << folder.parent_path().filename().string() << " "
-              << ground.craters.size() << " craters " << elapsed.Text() << "\n";
+    std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "
+              << elapsed.Text() << "\n";
   } catch (const std::exception& error) {
     std::cerr << "make_terrain: " << error.what() << "\n";
     return 1;

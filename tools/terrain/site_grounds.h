@@ -1,0 +1,60 @@
+// Each mission's ground as the terrain generator builds it: the landing points the scenarios fly
+// to, and the features that make the place recognisable, in world units (x east, z north).
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// World units are the scenarios' feet / 1.45.
+inline constexpr float MetresPerWorldUnit = 1.45f * 0.3048f;
+
+// A point the scenarios land at or stand something on: the ground is levelled to `height` (none:
+// the ground's own height at the point) within `radius` and kept free of random craters within
+// `clear`.
+struct LevelledSpot {
+  float x, z, radius;
+  std::optional<float> height;
+  float clear;
+};
+
+// A crater the site is known by. depth is a fraction of the diameter; boulders strew the rim.
+struct NamedCrater {
+  float x, z, radius, depth;
+  int boulders;
+  bool rays;  // young and bright, with rays of ejecta
+};
+
+// A massif or hill: an ellipse of radii rx, rz turned by `angle` (radians from +x toward +z),
+// rising to `height` in its middle.
+struct Mountain {
+  float x, z, rx, rz, angle, height;
+};
+
+// A sinuous channel that runs north and south: its middle at x0 + sway(z), `halfWidth` from rim to
+// middle, `depth` deep.
+struct Rille {
+  float x0, sway, wavelength, halfWidth, depth;
+};
+
+// Ridges across the whole ground, their crests along `angle`, `spacing` apart.
+struct Ridges {
+  float height, spacing, angle;
+};
+
+struct SiteGround {
+  std::string_view mission;
+  unsigned seed;
+  float roughness;  // 0 a smooth mare, 1 rough highlands
+  float lift;       // world units added to the whole ground
+  float ceiling;    // the fine tile's highest ground, world units (the race course); 0 for none
+  float latitude, longitude;  // degrees; where the Moon map gives the ground its albedo
+  std::vector<LevelledSpot> spots;
+  std::vector<NamedCrater> craters;
+  std::vector<Mountain> mountains;
+  std::vector<Rille> rilles;
+  Ridges ridges;
+};
+
+// The mission's ground; throws std::runtime_error for a mission it does not know.
+const SiteGround& SiteGroundFor(std::string_view mission);
