@@ -14,6 +14,8 @@ inline constexpr char ScoreFileWrongLength[] = "It is %s bytes long; the ten pil
 inline constexpr char ScoreFileNameNotText[] = "The name of pilot %s is not text.";
 inline constexpr char ScoreFileScoreOutOfRange[] = "A score of pilot %s is out of range: %s";
 inline constexpr char KeptAsText[] = "It is kept as:";
+inline constexpr char ClearPilotsQuestion[] =
+    "Delete the names and scores of every pilot? This cannot be undone.";
 inline constexpr char ReplayNotSaved[] = "The replay could not be saved:";
 inline constexpr char ReplayNotPlayed[] = "The replay cannot be played back:";
 inline constexpr char ReplayNameRefused[] = "A replay name may not hold \\, / or two dots.";
@@ -39,7 +41,7 @@ inline constexpr char NoJoystickText[] = "No Joystick Connected";
 inline constexpr std::array MissionsTexts = {
     SettingsNotSaved,     ScoreFileNotWritten, ScoreFileKeptAside,  ScoreFileRefused,
     ScoreFileUnreadable,  ScoreFileWrongLength, ScoreFileNameNotText, ScoreFileScoreOutOfRange,
-    KeptAsText,           ReplayNotSaved,
+    KeptAsText,           ClearPilotsQuestion, ReplayNotSaved,
     ReplayNotPlayed,      ReplayNameRefused,   ReplayEndsEarly,     ReplayTooLong,
     ReplayUnreadable,     NoDisplayModesText,  DirectXProblemTitle, DirectXTooOldText,
     TryAnywayText,        MiracleText,         ToolFileNotWritten,  PathNodesRefused,

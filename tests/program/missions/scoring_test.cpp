@@ -295,18 +295,33 @@ TEST_F(PilotListTest, LoadsTenRowsAndEnablesOnlyTheChosenName) {
   for (int16_t i = 1; i <= PilotCount; ++i) EXPECT_EQ(form.Text1(i).Enabled(), i == 3) << i;
 }
 
-TEST_F(PilotListTest, OkStoresTheNameAndClearDeletesTheFile) {
+TEST_F(PilotListTest, OkStoresEveryTypedNameAndClearAsksFirst) {
   ActivePilot = 1;
   PilotListForm& form = *PilotList;
   form.Show();
   form.Text1(1).UserType(std::string(35, 'z'));
+  form.Option3D1(3).UserClick();
+  form.Text1(3).UserType("Pete");
   form.Command1.UserClick();
   EXPECT_FALSE(form.Visible());
-  EXPECT_EQ(PilotRoster[1].Name, std::string(30, 'z'));
-  ASSERT_EQ(ReadBytes("score.dat").size(), 860u);
+  EXPECT_EQ(PilotRoster[1].Name, std::string(30, 'z')) << "typed before another was chosen";
+  EXPECT_EQ(PilotRoster[3].Name, FitPilotName("Pete"));
+  const std::vector<uint8_t> saved = ReadBytes("score.dat");
+  ASSERT_EQ(saved.size(), 860u);
 
+  // Clear deletes every pilot's scores only once the user says yes; no (or Escape) keeps all.
   ActivePilot = 4;
   form.Show();
+  const MessageBoxesShown shown;
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::No);
+  form.Command2.UserClick();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].buttons, forms::MsgBoxButtons::YesNo);
+  EXPECT_EQ(ReadBytes("score.dat"), saved);
+  EXPECT_EQ(form.Text1(3).Text(), "Pete");
+  EXPECT_EQ(ActivePilot, 4);
+
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
   form.Command2.UserClick();
   EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "score.dat"));
   EXPECT_EQ(ActivePilot, 1);
@@ -315,9 +330,9 @@ TEST_F(PilotListTest, OkStoresTheNameAndClearDeletesTheFile) {
   EXPECT_TRUE(form.Text1(1).Enabled());
   EXPECT_FALSE(form.Text1(4).Enabled());
   // Clear with no file blanks the rows without an error.
-  const MessageBoxesShown shown;
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
   form.Command2.UserClick();
-  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(shown().size(), 3u);
 }
 
 TEST_F(PilotListTest, ShippedDatabaseTranslatesTheTexts) {
