@@ -227,7 +227,7 @@ void DriverDialog_HScrollRocks_Change() {
 }
 
 void DriverDialog_Command3_Click() { PilotList->Show(); }
-void DriverDialog_Command5_Click() { Advanced->Show(); }
+void DriverDialog_Command5_Click() { ShowAdvanced(); }
 
 void ConnectDriverDialog() {
   DriverDialog.Connect([](DriverDialogForm& form) {

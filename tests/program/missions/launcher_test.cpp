@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,18 +197,41 @@ class AdvancedDialog : public ::testing::Test {
                                          SetDepthBuffer, AntialiasingOn, AntialiasingSamples);
 };
 
-TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelKeepsThem) {
+TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelPutsThemBack) {
   DisplayFPS = false;
+  TextureMode = 0;
   AdvancedForm& form = *Advanced;
-  form.Show();
-  form.Check3.UserClick();
-  form.Combo2.UserChoose(3);  // "Auto (Best)"
-  form.Combo3.UserChoose(1);  // "W-Buffer"
-  form.Combo4.UserChoose(4);  // "4"
-  form.Command2.UserClick();
-  EXPECT_FALSE(form.Visible());
-  EXPECT_FALSE(DisplayFPS);
-  form.Show();
+  const FormChoices opened = TakeChoices(form);
+  const auto changeEverything = [&] {
+    form.Check3.UserClick();
+    form.Check1.UserClick();  // read by the flight start, not by OK
+    form.Combo2.UserChoose(3);  // "Auto (Best)"
+    form.Combo3.UserChoose(1);  // "W-Buffer"
+    form.Combo4.UserChoose(4);  // "4"
+    form.Combo6.UserChoose(2);
+  };
+  // Cancel, Escape and the close box each leave nothing of what was changed for a later OK.
+  for (const auto& cancel : std::vector<std::function<void()>>{
+           [&] { form.Command2.UserClick(); }, [&] { form.UserEscape(); },
+           [&] { form.UserClose(); }}) {
+    ShowAdvanced();
+    changeEverything();
+    cancel();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(Advanced.Loaded());
+    ShowAdvanced();
+    form.Command1.UserClick();
+    EXPECT_FALSE(DisplayFPS);
+    EXPECT_EQ(TextureMode, 0);
+    const FormChoices now = TakeChoices(form);
+    for (size_t i = 0; i < opened.size(); ++i) {
+      EXPECT_EQ(now[i].value, opened[i].value) << opened[i].name;
+      EXPECT_EQ(now[i].listIndex, opened[i].listIndex) << opened[i].name;
+    }
+  }
+
+  ShowAdvanced();
+  changeEverything();
   form.Command1.UserClick();
   EXPECT_FALSE(form.Visible());
   EXPECT_TRUE(DisplayFPS);
@@ -215,6 +239,7 @@ TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelKeepsThem) {
   EXPECT_EQ(SetDepthBuffer, 2);
   EXPECT_TRUE(AntialiasingOn);
   EXPECT_EQ(AntialiasingSamples, 4);
+  EXPECT_EQ(form.Check1.Value(), forms::Control::kChecked);
 
   for (int16_t entry : {int16_t{0}, int16_t{1}}) {  // "None" and "1" both turn it off
     form.Show();
