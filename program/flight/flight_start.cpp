@@ -189,8 +189,6 @@ void PlaceWindowAtStart(MainDisplayForm& form) {
   Busy = false;
 }
 
-namespace {
-
 int32_t MissionTypeOf(const std::string& name) {
   if (name == "Orbital") return OrbitalMission;
   if (name == "LM Race") return LMRaceMission;
@@ -198,6 +196,8 @@ int32_t MissionTypeOf(const std::string& name) {
     if (name == "Apollo " + std::to_string(n)) return n;
   return 0;
 }
+
+namespace {
 
 void ReadFlightChoice() {
   DriverDialogForm& launcher = *DriverDialog;

@@ -111,6 +111,7 @@ void DriverDialog_Form_QueryUnload(bool&, int16_t) {
 }
 
 void DriverDialog_Command_Continue_Click() {
+  if (!ChosenFlightFlyable()) return;
   if (SimulationInitialised) {
     ApplyMissionSelection();
     RestartFlight();

@@ -5,15 +5,19 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/forms/dialogs.h"
 #include "platform/win/app_path.h"
 #include "platform/win/ascii_case.h"
 #include "platform/win/file_search.h"
+#include "program/flight/flight_run.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
 #include "program/input/joystick_data.h"
 #include "program/missions/ini.h"
 #include "program/missions/launcher_forms.h"
+#include "program/missions/mission_file.h"
 #include "program/missions/missions_state.h"
+#include "program/missions/missions_texts.h"
 #include "program/startup/startup_state.h"
 
 namespace {
@@ -123,6 +127,16 @@ void Set_Music_Box() {
   FlightFile = GetSelectedFlightName();
   FlyingTheme = ReadProfileValue("General", "Flying Theme", "", ChosenScenario());
   SoundSettings->Text1.SetText(FlyingTheme);
+}
+
+bool ChosenFlightFlyable() {
+  const std::string mission = DriverDialog->Combo1.Text();
+  const std::string path = MissionsFolder() + mission + "\\" + GetSelectedFlightName() + ".sit";
+  const auto problem = ScenarioProblem(path, MissionTypeOf(mission) != OrbitalMission);
+  if (!problem) return true;
+  forms::MsgBox(EnsureTralexa().GetTranslation(ScenarioRefused) + "\n" + *problem,
+                forms::MsgBoxButtons::Ok, forms::MsgBoxIcon::Exclamation);
+  return false;
 }
 
 std::string GetSelectedFlightName() {

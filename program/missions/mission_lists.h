@@ -20,6 +20,9 @@ void ShowContinueState();
 void Set_Music_Box();
 // The scenario file of the chosen flight; "" when none is chosen.
 std::string GetSelectedFlightName();
+// Whether the chosen flight's scenario holds what a flight starts from; when not, one message
+// names the file, the key, its value and what is wrong.
+bool ChosenFlightFlyable();
 
 void DriverDialog_Combo1_Change();
 void DriverDialog_Combo1_Click();

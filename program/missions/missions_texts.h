@@ -16,6 +16,11 @@ inline constexpr char ScoreFileScoreOutOfRange[] = "A score of pilot %s is out o
 inline constexpr char KeptAsText[] = "It is kept as:";
 inline constexpr char ClearPilotsQuestion[] =
     "Delete the names and scores of every pilot? This cannot be undone.";
+inline constexpr char ScenarioRefused[] =
+    "The flight cannot start: a value of its scenario file cannot be used.";
+inline constexpr char ScenarioValueMissing[] = "The value is missing.";
+inline constexpr char ScenarioValueNotANumber[] = "The value is not a finite number.";
+inline constexpr char ScenarioValueOutOfRange[] = "The value is outside %s to %s.";
 inline constexpr char ReplayNotSaved[] = "The replay could not be saved:";
 inline constexpr char ReplayNotPlayed[] = "The replay cannot be played back:";
 inline constexpr char ReplayNameRefused[] = "A replay name may not hold \\, / or two dots.";
@@ -41,7 +46,8 @@ inline constexpr char NoJoystickText[] = "No Joystick Connected";
 inline constexpr std::array MissionsTexts = {
     SettingsNotSaved,     ScoreFileNotWritten, ScoreFileKeptAside,  ScoreFileRefused,
     ScoreFileUnreadable,  ScoreFileWrongLength, ScoreFileNameNotText, ScoreFileScoreOutOfRange,
-    KeptAsText,           ClearPilotsQuestion, ReplayNotSaved,
+    KeptAsText,           ClearPilotsQuestion, ScenarioRefused,     ScenarioValueMissing,
+    ScenarioValueNotANumber, ScenarioValueOutOfRange, ReplayNotSaved,
     ReplayNotPlayed,      ReplayNameRefused,   ReplayEndsEarly,     ReplayTooLong,
     ReplayUnreadable,     NoDisplayModesText,  DirectXProblemTitle, DirectXTooOldText,
     TryAnywayText,        MiracleText,         ToolFileNotWritten,  PathNodesRefused,

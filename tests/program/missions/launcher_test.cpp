@@ -303,6 +303,28 @@ TEST_F(LauncherLoad, LoadsTheModesSettingsMissionsAndViews) {
   forms::script::SetHeadlessScreen({});
 }
 
+TEST_F(LauncherLoad, ADamagedScenarioIsNamedAndNotFlown) {
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
+  folder_.WriteFile("Missions/Apollo 15/Landing.sit",
+                    "[Static Parameters]\nMaximum Commanded Radial Velocity=20\nDPS Thrust=1e999\n");
+  DriverDialogForm& form = *DriverDialog;
+  form.Show();
+  ASSERT_TRUE(form.Command_Continue.Enabled());
+  const MessageBoxesShown shown;
+  form.Command_Continue.UserClick();
+  ASSERT_EQ(shown().size(), 1u);
+  const std::string& prompt = shown()[0].prompt;
+  for (const std::string& part :
+       {std::string("a value of its scenario file cannot be used"),
+        (folder_.Path() / "Missions/Apollo 15/Landing.sit").string(),
+        std::string("[Static Parameters] DPS Thrust=1e999"),
+        std::string("not a finite number")})
+    EXPECT_NE(prompt.find(part), std::string::npos) << part << " in " << prompt;
+  EXPECT_TRUE(form.Visible());
+  EXPECT_FALSE(SimulationInitialised);
+  EXPECT_NE(form.Tag(), "OK");
+}
+
 // A load that fails midway (here the engine cannot start) says why and never offers Continue: no
 // flight starts from a launcher made by half.
 TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
