@@ -4,13 +4,16 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/forms/headless_view.h"
 #include "platform/forms/script.h"
 #include "platform/win/twips.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
+#include "program/missions/launcher_forms.h"
 #include "program/missions/launcher_services.h"
+#include "program/missions/mission_lists.h"
 #include "program/missions/missions_state.h"
 #include "program/missions/settings.h"
 #include "program/startup/form_helpers.h"
@@ -243,6 +246,46 @@ void ChangeLanguageTo(int16_t n) {
   });
   ChangeLanguage();
 }
+
+// What the user set in the launcher and its dialogs and did not yet save outlives the change; the
+// flight is found again by its file, though the lists sort it by another name.
+TEST_F(LanguageChange, KeepsTheLaunchersChoices) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  for (const auto& [file, english, german] :
+       {std::tuple{"A", "Alpha", "Zulu"}, std::tuple{"B", "Bravo", "Yankee"},
+        std::tuple{"C", "Charlie", "Xray"}})
+    WriteTestFile(folder, std::string("Missions/Apollo 12/") + file + ".sit",
+                  std::string("[Mission Description 1]\nScenario Name=") + english +
+                      "\n[Mission Description 2]\nScenario Name=" + german + "\n");
+  Main();
+  DriverDialogForm& launcher = *DriverDialog;
+  ASSERT_EQ(launcher.Combo2.ListCount(), 3);
+  launcher.Combo2.UserChoose(1);  // Bravo
+  const int16_t sound = launcher.Check_Sound.Value();
+  launcher.Check_Sound.UserClick();
+  launcher.HScroll_MasterVolume.UserScroll(17, false);
+  launcher.HScrollLandscape.UserScroll(0, false);
+  AdvancedForm& advanced = *Advanced;
+  advanced.Show();
+  SoundSettings->Show();
+  const int16_t fps = advanced.Check3.Value();
+  advanced.Check3.UserClick();
+  advanced.Combo3.UserChoose(1);
+  SoundSettings->HScroll_RCSVolume.UserScroll(33, false);
+
+  ChangeLanguageTo(2);
+  ASSERT_EQ(DriverDialog->Command_Continue.Caption(), "Weiter");
+  EXPECT_EQ(GetSelectedFlightName(), "B");
+  EXPECT_EQ(DriverDialog->Combo2.Text(), "Yankee");
+  EXPECT_NE(DriverDialog->Check_Sound.Value(), sound);
+  EXPECT_EQ(DriverDialog->HScroll_MasterVolume.Value(), 17);
+  EXPECT_EQ(DriverDialog->HScrollLandscape.Value(), 0);
+  EXPECT_NE(Advanced->Check3.Value(), fps);
+  EXPECT_EQ(Advanced->Combo3.ListIndex(), 1);
+  EXPECT_EQ(SoundSettings->HScroll_RCSVolume.Value(), 33);
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
 
 TEST_F(LanguageChange, ALanguageChangedAndChangedBackKeepsNothingOfTheOtherOne) {
   ProgramFolder folder(std::string(kTwoLanguages) +
