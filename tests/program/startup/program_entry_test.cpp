@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -128,6 +132,53 @@ TEST_F(ProgramStart, ASaveKilledAnywhereLeavesTheSettingsWholeAndTheNextStartNoT
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".Marovin.ini"))
         << entry.path().filename();
+}
+
+// Holds the folder's lock as another copy of the program would.
+class OtherCopy {
+ public:
+  explicit OtherCopy(const ProgramFolder& folder)
+      : descriptor_(open(PathIn(folder, ".Marovin.lock").c_str(), O_RDWR | O_CREAT, 0644)) {
+    EXPECT_EQ(flock(descriptor_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherCopy() { close(descriptor_); }
+  OtherCopy(const OtherCopy&) = delete;
+  OtherCopy& operator=(const OtherCopy&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+// Another copy holding the folder: this one asks, starts only when told to, and leaves the other's
+// saves in progress alone. The program's own lock does not count.
+TEST_F(ProgramStart, ASecondCopyInTheSameFolderAsksBeforeStarting) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  Main();
+  Main();
+  EXPECT_TRUE(MessageBoxes().empty());
+  UnloadLauncherDialogs();
+
+  ProgramFolder other(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  const OtherCopy copy(other);
+  other.WriteFile(".Marovin.ini.tmp-a1B2c3", "the other copy's save in progress");
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
+  Main();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  const forms::MessageBox& asked = MessageBoxes()[0];
+  EXPECT_EQ(asked.buttons, forms::MsgBoxButtons::YesNo);
+  EXPECT_NE(asked.prompt.find(other.Path().string()), std::string::npos) << asked.prompt;
+  EXPECT_NE(asked.prompt.find("writes its settings and scores over"), std::string::npos);
+  EXPECT_TRUE(DriverDialog->Visible());
+  EXPECT_TRUE(std::filesystem::exists(other.Path() / ".Marovin.ini.tmp-a1B2c3"));
+}
+
+TEST_F(ProgramStart, ASecondCopyToldNoEnds) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  const OtherCopy copy(folder);
+  EXPECT_THROW(Main(), forms::ProgramEnded);
+  EXPECT_TRUE(forms::ProgramHasEnded());
+  EXPECT_FALSE(DriverDialog.Loaded());
+  forms::script::StartAfresh();
 }
 
 TEST_F(ProgramStart, TakesTheLanguageOfTheLocaleWhenThereIsNoDefault) {
