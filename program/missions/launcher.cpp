@@ -121,8 +121,9 @@ void DriverDialog_Command_Continue_Click() {
 }
 
 void DriverDialog_Command_Quit_Click() {
-  // What was chosen since the last flight is kept for the next start.
-  KeepLauncherChoices();
+  // What was chosen since the last flight is kept for the next start; a launcher whose load
+  // failed midway holds no choices, only blanks that would overwrite the saved ones.
+  if (DriverDialog->LoadFinished) KeepLauncherChoices();
   if (SimulationInitialised) ShutDownSimulator();
   forms::End();
 }

@@ -71,11 +71,18 @@ void FillMissionList() {
   Busy = true;
   form.Combo1.Clear();
   const std::string folder = MissionsFolder();
-  for (const std::string& name : EntryNames(folder, [&](const win::FolderEntry& entry) {
-         return entry.type == std::filesystem::file_type::directory &&
-                IsDirectory(folder + entry.name);
-       }))
-    form.Combo1.AddItem(name);
+  std::vector<std::string> names = EntryNames(folder, [&](const win::FolderEntry& entry) {
+    return entry.type == std::filesystem::file_type::directory && IsDirectory(folder + entry.name);
+  });
+  // Past what the list holds the missions are left out, rather than the load failing with a list
+  // half filled and no mission to fly.
+  if (names.size() > forms::Control::kMaxListItems) {
+    LogFileProblem(folder, std::to_string(names.size() - forms::Control::kMaxListItems) +
+                               " mission folders past the list's " +
+                               std::to_string(forms::Control::kMaxListItems) + " left out");
+    names.resize(forms::Control::kMaxListItems);
+  }
+  form.Combo1.AddItems(std::move(names));
   int16_t chosen = form.Combo1.ListCount() > 0 ? 0 : -1;
   for (int16_t i = 0; i < form.Combo1.ListCount(); ++i) {
     if (form.Combo1.List(i) == MissionName) chosen = i;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -325,6 +326,25 @@ TEST_F(LauncherLoad, ADamagedScenarioIsNamedAndNotFlown) {
   EXPECT_NE(form.Tag(), "OK");
 }
 
+// More mission folders than the list holds: the first ones are listed, the saved mission is still
+// found and flyable, and Quit keeps the user's settings rather than blanks.
+TEST_F(LauncherLoad, MoreMissionsThanTheListHoldsLeaveTheLauncherWhole) {
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 12\n");
+  folder_.WriteFile("Missions/Apollo 12/Landing.sit", "");
+  for (int n = 0; n < 32800; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%05d", n);
+    std::filesystem::create_directory(folder_.Path() / "Missions" / name);
+  }
+  const MessageBoxesShown shown;
+  DriverDialogForm& form = *DriverDialog;
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(form.Combo1.ListCount(), 32767);
+  EXPECT_EQ(form.Combo1.Text(), "Apollo 12");
+  EXPECT_EQ(form.Combo2.Text(), "Landing");
+  EXPECT_TRUE(form.Command_Continue.Enabled());
+}
+
 // A load that fails midway (here the engine cannot start) says why and never offers Continue: no
 // flight starts from a launcher made by half.
 TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
@@ -356,6 +376,10 @@ TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
   EXPECT_EQ(shown()[0].prompt, "no device");
   form.Combo2.UserChoose(0);
   EXPECT_FALSE(form.Command_Continue.Enabled()) << "choosing a flight does not offer it either";
+  // Quit keeps the settings as they were: the half-made launcher holds no choices of the user's.
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
+  EXPECT_THROW(DriverDialog_Command_Quit_Click(), forms::ProgramEnded);
+  EXPECT_EQ(folder_.ReadFile("Marovin.ini"), "[Miscellaneous]\nMission=Apollo 15\n");
   Globals.reset();
   Engine.reset();
   DropMainDisplay();
@@ -426,7 +450,7 @@ TEST_F(LauncherLoad, QuitKeepsTheChoicesForTheNextStart) {
   SoundSettings->Show();
   SoundSettings->HScroll_MusicVolume.UserScroll(33, false);
   SoundSettings->Command1.UserClick();
-  EXPECT_THROW(form.Command_Quit.UserClick(), forms::ProgramEnded);
+  EXPECT_THROW(DriverDialog_Command_Quit_Click(), forms::ProgramEnded);
   forms::script::StartAfresh();
 
   DriverDialogForm& again = *DriverDialog;
