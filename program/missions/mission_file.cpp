@@ -254,7 +254,7 @@ constexpr double FastFeet = 1e5;       // ft/s, well beyond orbital speed
 constexpr double HeavyKilograms = 1e6; // kg
 constexpr double StrongPounds = 1e6;   // lbf
 
-constexpr NeededNumber NeededNumbers[] = {
+const NeededNumber NeededNumbers[] = {
     {StaticSection, "Maximum Commanded Radial Velocity", 0.0, 360.0},
     {StaticSection, "DPS Thrust", 1.0, StrongPounds},
     {StaticSection, "APS Thrust", 1.0, StrongPounds},
