@@ -17,8 +17,6 @@ void InitEngineAndWindow();
 // itself waits out of sight until the flight shows it.
 void PlaceWindowAtStart(MainDisplayForm& form);
 void StartFlight();
-// The MissionType of a mission folder's name: the Apollo number, the race, the orbit, or 0.
-int32_t MissionTypeOf(const std::string& name);
 void ApplyMissionSelection();
 void RestartFlight();
 // Takes the launcher's choices as a flight start does and saves the settings, for a program that

@@ -189,14 +189,6 @@ void PlaceWindowAtStart(MainDisplayForm& form) {
   Busy = false;
 }
 
-int32_t MissionTypeOf(const std::string& name) {
-  if (name == "Orbital") return OrbitalMission;
-  if (name == "LM Race") return LMRaceMission;
-  for (int32_t n = 11; n <= 17; ++n)
-    if (name == "Apollo " + std::to_string(n)) return n;
-  return 0;
-}
-
 namespace {
 
 void ReadFlightChoice() {

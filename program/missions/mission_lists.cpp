@@ -9,7 +9,6 @@
 #include "platform/win/app_path.h"
 #include "platform/win/ascii_case.h"
 #include "platform/win/file_search.h"
-#include "program/flight/flight_run.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
 #include "program/input/joystick_data.h"
@@ -134,6 +133,14 @@ void Set_Music_Box() {
   FlightFile = GetSelectedFlightName();
   FlyingTheme = ReadProfileValue("General", "Flying Theme", "", ChosenScenario());
   SoundSettings->Text1.SetText(FlyingTheme);
+}
+
+int32_t MissionTypeOf(const std::string& name) {
+  if (name == "Orbital") return OrbitalMission;
+  if (name == "LM Race") return LMRaceMission;
+  for (int32_t n = 11; n <= 17; ++n)
+    if (name == "Apollo " + std::to_string(n)) return n;
+  return 0;
 }
 
 bool ChosenFlightFlyable() {
