@@ -653,7 +653,8 @@ VORTANA_API float Maths_DegAcos(float x);
 VORTANA_API float Maths_DegAsin(float x);
 VORTANA_API float Maths_DegAtan(float x);
 VORTANA_API float Maths_DegAtan2(float y, float x);
-// out = a + b, a - b, v x s; return 1 (the F forms return out).
+// out = a + b, a - b, v x s; return 1 (the F forms return out); a null vector: 0 (the F forms
+// null), with a log line.
 VORTANA_API int32_t Maths_VectorAdd(d3d::D3DVECTOR* out, const d3d::D3DVECTOR* a,
                                     const d3d::D3DVECTOR* b);
 VORTANA_API int32_t Maths_VectorSubtract(d3d::D3DVECTOR* out, const d3d::D3DVECTOR* a,
@@ -696,7 +697,7 @@ VORTANA_API int32_t Triangle_RayCollision(const d3d::D3DVECTOR* origin,
 VORTANA_API int32_t D3DX_IntersectTri(const d3d::D3DVECTOR* v0, const d3d::D3DVECTOR* v1,
                                       const d3d::D3DVECTOR* v2, const d3d::D3DVECTOR* origin,
                                       const d3d::D3DVECTOR* direction, float maxDistance);
-// The same with the hit's distance, u, v, unit normal and point.
+// The same with the hit's distance, u, v, unit normal and point; a null pointer: 0, with a log line.
 VORTANA_API int32_t D3DX_IntersectTri2(const d3d::D3DVECTOR* v0, const d3d::D3DVECTOR* v1,
                                        const d3d::D3DVECTOR* v2, const d3d::D3DVECTOR* origin,
                                        const d3d::D3DVECTOR* direction, float* distance, float* u,
@@ -1276,7 +1277,8 @@ struct TerrainPickResult {
 };
 static_assert(sizeof(TerrainPickResult) == 17 * 4);
 
-// Resets record id to its defaults (growing the table to it); returns id, or 0 for id below 0.
+// Resets record id to its defaults (growing the table to it); returns id, or 0 for id below 0 or
+// above 65535, with a log line.
 VORTANA_API int32_t Terrain_Create(int32_t id);
 // Builds chunkColumns x chunkRows chunks of 256 / precision + 1 vertices a side (precision 2 to
 // 256) from a height-map image (null: flat) placed at (x, y, z), smoothed smoothLevel (0 or more)

@@ -108,6 +108,15 @@ std::optional<JpegFrame> ReadJpegFrame(std::span<const uint8_t> bytes) {
       found.width = BigEndian16(reader);
       found.components = reader.U8();
       if (!reader.Ok()) break;
+      // Huffman-coded scans spend at least one bit on each 8 x 8 block of the component at full
+      // resolution. A file shorter than that declares a size it does not hold: decoding it would
+      // make megapixels of grey at the cost of seconds and hundreds of megabytes, so it is refused
+      // by its header. (Arithmetic coding may spend less and is left to the decoder.)
+      constexpr uint8_t kFirstArithmeticFrame = 0xC9;
+      constexpr uint64_t kBlockSide = 8, kBitsPerByte = 8;
+      const uint64_t blocks = (uint64_t{found.width} + kBlockSide - 1) / kBlockSide *
+                              ((uint64_t{found.height} + kBlockSide - 1) / kBlockSide);
+      if (code < kFirstArithmeticFrame && uint64_t{bytes.size()} * kBitsPerByte < blocks) break;
       return found;
     }
     reader.Skip(std::min<size_t>(length - 2, reader.Remaining()));

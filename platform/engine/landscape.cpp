@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <string>
+#include <system_error>
 
 #include "platform/d3dx/intersect.h"
 #include "platform/engine/engine.h"
@@ -29,6 +32,14 @@ void EngineLandscape::Generate(const std::string& texturePath, int32_t precision
 
 void EngineLandscape::LoadHeightMap(const std::string& programPath, int32_t, int32_t, int32_t) {
   const std::filesystem::path path = win::ResolvePath(programPath);
+  // A file larger than the largest grid is refused by its size, before anything of it is held.
+  std::error_code error;
+  if (const auto size = std::filesystem::file_size(path, error);
+      !error && size > kMaxHeightFileBytes) {
+    throw EngineError("LoadHeightMap: " + path.string() + " is too large: " +
+                      std::to_string(size) + " bytes, where a height grid takes at most " +
+                      std::to_string(kMaxHeightFileBytes));
+  }
   const auto bytes = win::ReadFileBytes(path, kMaxHeightFileBytes);
   if (!bytes) throw EngineError("LoadHeightMap: cannot read " + path.string());
   std::string why;

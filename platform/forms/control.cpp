@@ -1,6 +1,7 @@
 #include "platform/forms/control.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "platform/forms/form.h"
 #include "platform/forms/registry.h"
@@ -267,7 +268,7 @@ void Control::CheckItem(int16_t at) const {
 
 void Control::AddItem(std::string item, int16_t at) {
   RequireKind(IsList(), "AddItem");
-  if (items_.size() >= INT16_MAX)
+  if (items_.size() >= kMaxListItems)
     throw Error(Error::kInvalidValue, "The list " + name_ + " is full");
   const auto count = static_cast<int16_t>(items_.size());
   if (at == kNoIndex) at = count;
@@ -279,6 +280,18 @@ void Control::AddItem(std::string item, int16_t at) {
   newIndex_ = at;
   // The chosen entry stays chosen when an item goes in before it.
   if (listIndex_ >= at) ++listIndex_;
+  Changed(Property::List);
+}
+
+void Control::AddItems(std::vector<std::string> items) {
+  RequireKind(IsList(), "AddItems");
+  if (items.empty()) return;
+  if (items.size() > kMaxListItems - items_.size())
+    throw Error(Error::kInvalidValue, "The list " + name_ + " is full");
+  items_.insert(items_.end(), std::make_move_iterator(items.begin()),
+                std::make_move_iterator(items.end()));
+  itemData_.resize(items_.size(), 0);
+  newIndex_ = static_cast<int16_t>(items_.size() - 1);
   Changed(Property::List);
 }
 

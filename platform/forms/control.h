@@ -7,6 +7,7 @@
 // option button's Click, a scroll bar's Change, a text's Change, a list's Click); callers guard
 // with their own busy flags. Values set while the form is being declared fire nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -104,8 +105,12 @@ class Control : public Object, public ControlEvents<> {
   void SetSmallChange(int16_t step);
   void SetLargeChange(int16_t step);
 
-  // Combo box and list box items.
+  // Combo box and list box items, at most kMaxListItems: one more throws Error kInvalidValue.
+  static constexpr size_t kMaxListItems = INT16_MAX;
   void AddItem(std::string item, int16_t at = kNoIndex);
+  // Appends the items with one notice to the view, so that a list of thousands is laid out once
+  // rather than once per item; none is added when they do not all fit.
+  void AddItems(std::vector<std::string> items);
   void RemoveItem(int16_t at);
   void Clear();
   int16_t ListCount() const;

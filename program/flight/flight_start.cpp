@@ -192,14 +192,6 @@ void PlaceWindowAtStart(MainDisplayForm& form) {
 
 namespace {
 
-int32_t MissionTypeOf(const std::string& name) {
-  if (name == "Orbital") return OrbitalMission;
-  if (name == "LM Race") return LMRaceMission;
-  for (int32_t n = 11; n <= 17; ++n)
-    if (name == "Apollo " + std::to_string(n)) return n;
-  return 0;
-}
-
 void ReadFlightChoice() {
   DriverDialogForm& launcher = *DriverDialog;
   FlightFile = GetSelectedFlightName();

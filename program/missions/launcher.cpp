@@ -111,6 +111,7 @@ void DriverDialog_Form_QueryUnload(bool&, int16_t) {
 }
 
 void DriverDialog_Command_Continue_Click() {
+  if (!ChosenFlightFlyable()) return;
   if (SimulationInitialised) {
     ApplyMissionSelection();
     RestartFlight();
@@ -120,8 +121,9 @@ void DriverDialog_Command_Continue_Click() {
 }
 
 void DriverDialog_Command_Quit_Click() {
-  // What was chosen since the last flight is kept for the next start.
-  KeepLauncherChoices();
+  // What was chosen since the last flight is kept for the next start; a launcher whose load
+  // failed midway holds no choices, only blanks that would overwrite the saved ones.
+  if (DriverDialog->LoadFinished) KeepLauncherChoices();
   if (SimulationInitialised) ShutDownSimulator();
   forms::End();
 }
@@ -227,7 +229,7 @@ void DriverDialog_HScrollRocks_Change() {
 }
 
 void DriverDialog_Command3_Click() { PilotList->Show(); }
-void DriverDialog_Command5_Click() { Advanced->Show(); }
+void DriverDialog_Command5_Click() { ShowAdvanced(); }
 
 void ConnectDriverDialog() {
   DriverDialog.Connect([](DriverDialogForm& form) {

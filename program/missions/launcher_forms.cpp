@@ -219,7 +219,17 @@ AdvancedForm::AdvancedForm() : forms::Form("Advanced") {
   Command2.SetCaption("Cancel");
   Command2.Move(right + 1920, 4920, 1680, 375);
   Command2.SetCancel(true);
-  HideOnClose(*this);
+  QueryUnload = [](bool& cancel, forms::UnloadMode mode) {
+    if (mode != forms::UnloadMode::UserClose) return;
+    cancel = true;
+    Advanced_Command2_Click();
+  };
+}
+
+void ShowAdvanced() {
+  AdvancedForm& form = *Advanced;
+  form.ChoicesWhenShown = TakeChoices(form);
+  form.Show();
 }
 
 void Advanced_Command1_Click() {
@@ -238,7 +248,11 @@ void Advanced_Command1_Click() {
   form.Hide();
 }
 
-void Advanced_Command2_Click() { Advanced->Hide(); }
+void Advanced_Command2_Click() {
+  AdvancedForm& form = *Advanced;
+  PutBackChoices(form, form.ChoicesWhenShown);
+  form.Hide();
+}
 
 SoundSettingsForm::SoundSettingsForm() : forms::Form("SoundSettings") {
   SetCaption("Sound Settings");

@@ -10,6 +10,7 @@
 
 #include "platform/forms/control.h"
 #include "platform/forms/form.h"
+#include "program/startup/form_helpers.h"
 #include "program/startup/form_translation.h"
 
 namespace d3d {
@@ -123,10 +124,16 @@ class AdvancedForm : public forms::Form {
   forms::Label Label5{*this, "Label5"};
   forms::Label Label6{*this, "Label6"};
   forms::Label Label7{*this, "Label7"};
+
+  // The boxes as the dialog was opened with them, which Cancel puts back.
+  FormChoices ChoicesWhenShown;
 };
 
+// Opens the dialog, taking its boxes as they are for Cancel.
+void ShowAdvanced();
 // OK applies the frame-rate, vertical-sync, specular, texture-mode, depth-buffer and antialiasing
-// choices; the flight start reads the other boxes itself. Both buttons only hide the form.
+// choices; the flight start reads the other boxes itself. Cancel (and the close box) puts every
+// box back as the dialog was opened, so that no later OK or flight takes what was cancelled.
 void Advanced_Command1_Click();
 void Advanced_Command2_Click();
 

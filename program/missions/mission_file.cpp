@@ -1,13 +1,20 @@
 #include "program/missions/mission_file.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
 #include <utility>
+#include <vector>
 
+#include "platform/win/app_path.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/flight/flight_maths.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/ini.h"
 #include "program/missions/missions_state.h"
+#include "program/missions/missions_texts.h"
 #include "program/scene/scene_state.h"
 #include "program/startup/startup_state.h"
 
@@ -229,6 +236,108 @@ void LoadMissionFile() {
   ReadSurveyor(file);
   ReadFlightParameters(file);
   ReadLandscape(file);
+}
+
+namespace {
+
+// A number the flight needs from its scenario, and the range in which it describes a lunar module
+// at all: beyond it (a negative mass, a thrust of 1e308) the flight would run on nonsense.
+struct NeededNumber {
+  const char* Section;
+  const char* Key;
+  double Lowest;
+  double Highest;
+};
+
+constexpr double FarFeet = 1e7;        // ft, well beyond any site or orbit the program flies
+constexpr double FastFeet = 1e5;       // ft/s, well beyond orbital speed
+constexpr double HeavyKilograms = 1e6; // kg
+constexpr double StrongPounds = 1e6;   // lbf
+
+const NeededNumber NeededNumbers[] = {
+    {StaticSection, "Maximum Commanded Radial Velocity", 0.0, 360.0},
+    {StaticSection, "DPS Thrust", 1.0, StrongPounds},
+    {StaticSection, "APS Thrust", 1.0, StrongPounds},
+    {StaticSection, "Min Thrust", 0.0, 1.0},
+    {StaticSection, "RCS Thrust", 0.0, StrongPounds},
+    {StaticSection, "Gravity", 0.0, 1000.0},
+    {StaticSection, "Distance between RCS units", 0.1, 1000.0},
+    {StaticSection, "Descent Mass Empty", 1.0, HeavyKilograms},
+    {StaticSection, "Ascent Mass Empty", 1.0, HeavyKilograms},
+    {StaticSection, "Descent Fuel Mass", 0.0, HeavyKilograms},
+    {StaticSection, "Ascent Fuel Mass", 0.0, HeavyKilograms},
+    {StaticSection, "FtPerWorldUnit", 0.001, 1000.0},
+    {FlightSection, "Landing Spot EW", -FarFeet, FarFeet},
+    {FlightSection, "Landing Spot NS", -FarFeet, FarFeet},
+    {FlightSection, "Descent Speed", -FastFeet, FastFeet},
+    {FlightSection, "RCS Fuel", 0.0, HeavyKilograms},
+    {FlightSection, "StartX", -FarFeet, FarFeet},
+    {FlightSection, "StartY", -FarFeet, FarFeet},
+    {FlightSection, "StartZ", -FarFeet, FarFeet},
+    {FlightSection, "RotationX", -360.0, 360.0},
+    {FlightSection, "RotationY", -360.0, 360.0},
+    {FlightSection, "RotationZ", -360.0, 360.0},
+    {FlightSection, "VelocityX", -FastFeet, FastFeet},
+    {FlightSection, "VelocityY", -FastFeet, FastFeet},
+    {FlightSection, "VelocityZ", -FastFeet, FastFeet},
+    {LandscapeSection, "Moon Radius", -1e9, 1e9},
+};
+
+// The landscape tiles' files of a surface flight.
+constexpr const char* NeededTileFiles[] = {"Land Texture 0", "Land Height 0", "Land Texture 1",
+                                           "Land Height 1",  "Land Texture 2", "Land Height 2"};
+
+std::string Translated(const char* text, const std::vector<std::string>& parameters = {}) {
+  return Tralexa::SubstituteParameters(EnsureTralexa().GetTranslation(text), parameters);
+}
+
+std::string ShortestText(double value) {
+  std::ostringstream text;
+  text << value;
+  return text.str();
+}
+
+// The leading number of a value as the readers take it ("." or ",", a type mark after it).
+std::optional<double> LeadingNumber(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  const char* start = text.c_str();
+  char* end = nullptr;
+  const double value = std::strtod(start, &end);
+  if (end == start) return std::nullopt;
+  return value;
+}
+
+std::string BadValue(const std::string& path, const char* section, const std::string& key,
+                     const std::string& text, const std::string& reason) {
+  return win::ResolvePath(path).string() + "\n[" + section + "] " + key + "=" + text + "\n" +
+         reason;
+}
+
+}  // namespace
+
+std::optional<std::string> ScenarioProblem(const std::string& path, bool surface) {
+  const ProfileFile file(path);
+  for (const NeededNumber& needed : NeededNumbers) {
+    const std::string text = file.Text(needed.Section, needed.Key, "");
+    if (text.empty())
+      return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueMissing));
+    const std::optional<double> value = LeadingNumber(text);
+    if (!value || !std::isfinite(static_cast<float>(*value)))
+      return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueNotANumber));
+    if (*value < needed.Lowest || *value > needed.Highest)
+      return BadValue(
+          path, needed.Section, needed.Key, text,
+          Translated(ScenarioValueOutOfRange,
+                     {ShortestText(needed.Lowest), ShortestText(needed.Highest)}));
+  }
+  if (surface) {
+    for (const char* key : NeededTileFiles) {
+      const std::string text = file.Text(LandscapeSection, key, "");
+      if (text.empty() || text == "Missing")
+        return BadValue(path, LandscapeSection, key, text, Translated(ScenarioValueMissing));
+    }
+  }
+  return std::nullopt;
 }
 
 void LoadMissionDescription() {

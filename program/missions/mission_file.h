@@ -15,10 +15,13 @@
 //   [Landscape Position Low|Medium|High]  "LandPositionX 0" .. "LandZ 2": place and scale of the
 //                             three landscape tiles
 //   [Mission Description <language>]  Title, "Line 1" .. "Line 15", Scenario Name
-// Every key has a default, so a missing file, section or key is no error. Numbers read by
-// "number" take "." or ","; those read by "value" stop at anything but a "." number.
+// The reading itself gives every key a default; before a flight starts, ScenarioProblem checks
+// that the numbers the flight is made of are there, finite and within a lunar module's range, and
+// that a surface flight names its three tiles' files. Numbers read by "number" take "." or ",";
+// those read by "value" stop at anything but a "." number.
 #pragma once
 
+#include <optional>
 #include <string>
 
 // The scenario file keeps the Surveyor's rotation in milliradians.
@@ -28,6 +31,11 @@ inline constexpr float MilliradiansPerRadian = 1000.0f;
 std::string ScenarioPath();
 // The section of the prefix that LandPrecision picks: " Low", " Medium" or " High" appended.
 std::string PrecisionSection(const std::string& prefix);
+
+// The first value of the scenario file at path (a program path) that a flight cannot start from:
+// the file, "[section] key=text" and what is wrong, in the user's language; nothing when the
+// flight may start. A surface flight also needs its landscape tiles' files named.
+std::optional<std::string> ScenarioProblem(const std::string& path, bool surface);
 
 // Reads the flight state and parameters of the scenario file.
 void LoadMissionFile();

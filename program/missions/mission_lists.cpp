@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/forms/dialogs.h"
 #include "platform/win/app_path.h"
 #include "platform/win/ascii_case.h"
 #include "platform/win/file_search.h"
@@ -13,7 +14,9 @@
 #include "program/input/joystick_data.h"
 #include "program/missions/ini.h"
 #include "program/missions/launcher_forms.h"
+#include "program/missions/mission_file.h"
 #include "program/missions/missions_state.h"
+#include "program/missions/missions_texts.h"
 #include "program/startup/startup_state.h"
 
 namespace {
@@ -67,11 +70,18 @@ void FillMissionList() {
   Busy = true;
   form.Combo1.Clear();
   const std::string folder = MissionsFolder();
-  for (const std::string& name : EntryNames(folder, [&](const win::FolderEntry& entry) {
-         return entry.type == std::filesystem::file_type::directory &&
-                IsDirectory(folder + entry.name);
-       }))
-    form.Combo1.AddItem(name);
+  std::vector<std::string> names = EntryNames(folder, [&](const win::FolderEntry& entry) {
+    return entry.type == std::filesystem::file_type::directory && IsDirectory(folder + entry.name);
+  });
+  // Past what the list holds the missions are left out, rather than the load failing with a list
+  // half filled and no mission to fly.
+  if (names.size() > forms::Control::kMaxListItems) {
+    LogFileProblem(folder, std::to_string(names.size() - forms::Control::kMaxListItems) +
+                               " mission folders past the list's " +
+                               std::to_string(forms::Control::kMaxListItems) + " left out");
+    names.resize(forms::Control::kMaxListItems);
+  }
+  form.Combo1.AddItems(std::move(names));
   int16_t chosen = form.Combo1.ListCount() > 0 ? 0 : -1;
   for (int16_t i = 0; i < form.Combo1.ListCount(); ++i) {
     if (form.Combo1.List(i) == MissionName) chosen = i;
@@ -123,6 +133,24 @@ void Set_Music_Box() {
   FlightFile = GetSelectedFlightName();
   FlyingTheme = ReadProfileValue("General", "Flying Theme", "", ChosenScenario());
   SoundSettings->Text1.SetText(FlyingTheme);
+}
+
+int32_t MissionTypeOf(const std::string& name) {
+  if (name == "Orbital") return OrbitalMission;
+  if (name == "LM Race") return LMRaceMission;
+  for (int32_t n = 11; n <= 17; ++n)
+    if (name == "Apollo " + std::to_string(n)) return n;
+  return 0;
+}
+
+bool ChosenFlightFlyable() {
+  const std::string mission = DriverDialog->Combo1.Text();
+  const std::string path = MissionsFolder() + mission + "\\" + GetSelectedFlightName() + ".sit";
+  const auto problem = ScenarioProblem(path, MissionTypeOf(mission) != OrbitalMission);
+  if (!problem) return true;
+  forms::MsgBox(EnsureTralexa().GetTranslation(ScenarioRefused) + "\n" + *problem,
+                forms::MsgBoxButtons::Ok, forms::MsgBoxIcon::Exclamation);
+  return false;
 }
 
 std::string GetSelectedFlightName() {

@@ -7,6 +7,7 @@
 // read (a link that loops) is left out of the lists, with a line in the log.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 void FillMissionList();
@@ -20,6 +21,11 @@ void ShowContinueState();
 void Set_Music_Box();
 // The scenario file of the chosen flight; "" when none is chosen.
 std::string GetSelectedFlightName();
+// The MissionType of a mission folder's name: the Apollo number, the race, the orbit, or 0.
+int32_t MissionTypeOf(const std::string& name);
+// Whether the chosen flight's scenario holds what a flight starts from; when not, one message
+// names the file, the key, its value and what is wrong.
+bool ChosenFlightFlyable();
 
 void DriverDialog_Combo1_Change();
 void DriverDialog_Combo1_Click();

@@ -9,7 +9,10 @@
 #include "program/flight/flight_state.h"
 #include "program/missions/launcher_services.h"
 #include "program/missions/missions_state.h"
+#include "program/missions/missions_texts.h"
 #include "program/missions/score_file.h"
+#include "program/startup/form_helpers.h"
+#include "program/startup/startup_state.h"
 
 namespace {
 
@@ -77,13 +80,15 @@ void PilotList_Option3D1_Click(int16_t index) {
 
 void PilotList_Command1_Click() {
   PilotListForm& form = *PilotList;
-  const int16_t pilot = static_cast<int16_t>(std::clamp(ActivePilot, 1, PilotCount));
-  PilotRoster[static_cast<size_t>(pilot)].Name = FitPilotName(form.Text1(pilot).Text());
+  // A name typed before another pilot was chosen is kept as well as the chosen one's.
+  for (int16_t i = 1; i <= PilotCount; ++i)
+    PilotRoster[static_cast<size_t>(i)].Name = FitPilotName(form.Text1(i).Text());
   SaveScoreFile();
   form.Hide();
 }
 
 void PilotList_Command2_Click() {
+  if (!AskYesNo(EnsureTralexa().GetTranslation(ClearPilotsQuestion))) return;
   std::error_code error;
   std::filesystem::remove(win::ResolvePath(ScoreFilePath()), error);
   PilotListForm& form = *PilotList;

@@ -206,14 +206,27 @@ ReplayFile CurrentReplay() {
   replay.MissionClock = MissionClock;
   replay.EventClock = EventClock;
   replay.StartProgram = StartProgram;
-  replay.LowGateIndex = LowGateIndex;
-  replay.TouchdownIndex = FirstTouchRecord;
-  replay.ManualStartIndex = ControlStartRecord;
-  replay.MissDistance = TouchdownDistance;
-  replay.Unevenness = SurfaceUnevenness;
-  replay.Position = LMPosition;
-  replay.Score = CurrentScore;
-  const int32_t count = std::clamp(FlightRecordCount, 0, MaxFlightSamples);
+  // A replay being watched records nothing: what it holds is the loaded replay, which a save
+  // under its name must write back whole rather than as the empty recording of this flight.
+  if (ReplayLoaded) {
+    replay.LowGateIndex = ReplayLowGateIndex;
+    replay.TouchdownIndex = ReplayTouchdownIndex;
+    replay.ManualStartIndex = ReplayManualStartIndex;
+    replay.MissDistance = ReplayMissDistance;
+    replay.Unevenness = ReplayUnevenness;
+    replay.Position = ReplayPosition;
+    replay.Score = ReplayScore;
+  } else {
+    replay.LowGateIndex = LowGateIndex;
+    replay.TouchdownIndex = FirstTouchRecord;
+    replay.ManualStartIndex = ControlStartRecord;
+    replay.MissDistance = TouchdownDistance;
+    replay.Unevenness = SurfaceUnevenness;
+    replay.Position = LMPosition;
+    replay.Score = CurrentScore;
+  }
+  const int32_t count =
+      std::clamp(ReplayLoaded ? ReplayCount : FlightRecordCount, 0, MaxFlightSamples);
   replay.Samples.assign(FlightRecord.begin() + 1, FlightRecord.begin() + 1 + count);
   return replay;
 }

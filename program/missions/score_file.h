@@ -26,11 +26,14 @@ std::string ScoreFilePath();
 // The whole records of a score file's bytes, at most PilotCount of them; a short or damaged file
 // gives the records it holds whole.
 std::vector<PilotRecord> DecodeScoreFile(std::span<const uint8_t> bytes);
-// Reads the score file into PilotRoster; a pilot the file does not hold whole keeps its record.
-// False when the file is missing or not exactly PilotCount records long.
+// What makes a score file's bytes unfit to read, in the user's language: a length other than
+// PilotCount records, a name that is not text, a score no flight earns; nothing when it is whole.
+std::optional<std::string> ScoreFileProblem(std::span<const uint8_t> bytes);
+// Reads the score file into PilotRoster. A damaged file is not read at all: the pilots start
+// empty, the file is kept aside under the first free name of "score.dat.bad", "score.dat.bad.2",
+// ..., and one message names it, says what is wrong and where it went. False when the file is
+// missing or damaged.
 bool LoadScoreFile();
-// Writes PilotRoster whole. A score file that did not read back whole is first kept aside under
-// the first free name of "score.dat.bad", "score.dat.bad.2", ..., so that no damaged file is lost,
-// and one message tells where it went. A failure to write shows one message and leaves the roster
-// in memory as it is; false then.
+// Writes PilotRoster whole. A damaged file that could not be kept aside when read is kept aside
+// first. A failure to write shows one message and leaves the roster in memory as it is; false then.
 bool SaveScoreFile();

@@ -56,6 +56,60 @@ bool AskYesNo(const std::string& prompt) {
   }
 }
 
+namespace {
+
+bool HoldsValue(forms::ControlKind kind) {
+  using forms::ControlKind;
+  return kind == ControlKind::CheckBox || kind == ControlKind::OptionButton ||
+         kind == ControlKind::HScrollBar || kind == ControlKind::VScrollBar;
+}
+
+bool IsList(forms::ControlKind kind) {
+  return kind == forms::ControlKind::ComboBox || kind == forms::ControlKind::ListBox;
+}
+
+}  // namespace
+
+FormChoices TakeChoices(const forms::Form& form) {
+  FormChoices choices;
+  for (const forms::Control* control : form.Controls()) {
+    const forms::ControlKind kind = control->Kind();
+    ControlChoice choice;
+    choice.name = control->Name();
+    choice.index = control->Index();
+    if (HoldsValue(kind))
+      choice.value = control->Value();
+    else if (IsList(kind))
+      choice.listIndex = control->ListIndex();
+    else if (kind != forms::ControlKind::TextBox)
+      continue;
+    if (kind == forms::ControlKind::TextBox || kind == forms::ControlKind::ComboBox)
+      choice.text = control->Text();
+    choices.push_back(std::move(choice));
+  }
+  return choices;
+}
+
+void PutBackChoices(forms::Form& form, const FormChoices& choices) {
+  for (const ControlChoice& choice : choices) {
+    forms::Control* control = form.FindControl(choice.name, choice.index);
+    if (control == nullptr) continue;
+    const forms::ControlKind kind = control->Kind();
+    try {
+      if (HoldsValue(kind)) {
+        control->SetValue(choice.value);
+      } else if (IsList(kind) && choice.listIndex >= 0) {
+        if (choice.listIndex < control->ListCount()) control->SetListIndex(choice.listIndex);
+      } else if (kind == forms::ControlKind::TextBox ||
+                 (kind == forms::ControlKind::ComboBox && control->Editable())) {
+        control->SetText(choice.text);
+      }
+    } catch (const std::exception& error) {
+      ShowFormError(error);
+    }
+  }
+}
+
 std::string AddPath(const std::string& folder, const std::string& file) {
   if (folder.empty()) return file;
   if (file.empty()) return folder;

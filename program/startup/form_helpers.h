@@ -14,6 +14,25 @@ void KeepFormOnScreen(forms::Form& form);
 // A Yes/No question, No being the default; true only for Yes.
 bool AskYesNo(const std::string& prompt);
 
+// What the user set on a form: each check box's, option button's and scroll bar's value, each
+// list's chosen item and each text box's text, by control name and index.
+struct ControlChoice {
+  std::string name;
+  int16_t index = forms::kNoIndex;
+  int16_t value = 0;
+  int16_t listIndex = -1;
+  std::string text;
+};
+using FormChoices = std::vector<ControlChoice>;
+FormChoices TakeChoices(const forms::Form& form);
+// Sets the choices back on the form they were taken from, or on a new load of it (after a language
+// change, whose lists hold the same items in another language: a list's item is chosen again by
+// its place, a free text only where no item was chosen). A control the form no longer has, or an
+// item past the end of its list, is left as it is. The controls' change events fire as the user's
+// own would, in the form's order, so that a list filled from another (the flights of a mission)
+// is filled before its choice is put back.
+void PutBackChoices(forms::Form& form, const FormChoices& choices);
+
 // Joins a folder and a file name with exactly one backslash. An empty folder gives the file name,
 // an empty file name the folder as passed.
 std::string AddPath(const std::string& folder, const std::string& file);

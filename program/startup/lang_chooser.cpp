@@ -170,6 +170,12 @@ bool ChooseLangForm::Choose(const std::string& sIniFile, Tralexa& oTralexa) {
       lstLanguages.AddItem(name);
     }
     int16_t position = -1;
+    // Untranslated, as the chooser's other messages: a list this broken may name no usable database.
+    if (lstLanguages.ListCount() == 0)
+      forms::MsgBox("The language list " + win::ResolvePath(sIniFile).string() +
+                        " names no language (Language_1=<name> in its [Language] section), so "
+                        "the language stays as it is.",
+                    forms::MsgBoxButtons::Ok, forms::MsgBoxIcon::Exclamation);
     if (lstLanguages.ListCount() == 1) {
       position = 0;
     } else if (lstLanguages.ListCount() > 1) {

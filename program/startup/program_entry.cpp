@@ -1,5 +1,10 @@
 #include "program/startup/program_entry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -41,6 +46,45 @@ void RemoveStaleTemporaries() {
   }
 }
 
+// A second copy run from the same folder would write its settings and scores over the first's at
+// its quit, and would take the first's saves in progress for stale. The first copy holds this lock
+// for its whole run; the kernel lets it go when the process ends, however it ends.
+constexpr char FolderLockFile[] = ".Marovin.lock";
+
+struct FolderLock {
+  std::filesystem::path folder;
+  int descriptor = -1;
+};
+FolderLock heldLock;
+
+// False only when another process holds the program folder; a folder where no lock file can be
+// made (read-only) runs as before.
+bool HoldProgramFolder() {
+  const std::filesystem::path folder = win::ResolvePath(win::AppPath());
+  if (heldLock.descriptor >= 0) {
+    if (heldLock.folder == folder) return true;
+    close(heldLock.descriptor);
+    heldLock = {};
+  }
+  const int descriptor = open((folder / FolderLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) return true;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    const bool held = errno == EWOULDBLOCK;
+    close(descriptor);
+    return !held;
+  }
+  heldLock = {folder, descriptor};
+  return true;
+}
+
+// Before the language is chosen: in native text.
+bool StartBesideAnotherCopy() {
+  return AskYesNo("Another copy of Marovin is running from this folder:\n" +
+                  win::ResolvePath(win::AppPath()).string() +
+                  "\nIf both run, the copy that quits last writes its settings and scores over "
+                  "those of the other.\nStart this copy anyway?");
+}
+
 }  // namespace
 
 void Main() {
@@ -48,7 +92,11 @@ void Main() {
   std::string languageList;
   int32_t localeId = 0;
   bool chosen = false;
-  Step(RemoveStaleTemporaries);
+  if (!HoldProgramFolder()) {
+    if (!StartBesideAnotherCopy()) forms::End();
+  } else {
+    Step(RemoveStaleTemporaries);
+  }
   Step([&] { languageList = LanguageListPath(); });
   Step([&] { localeId = EnsureTralexa().LocaleID(); });
   Step([&] { chosen = frmChooseLang->SetupDefaultLanguage(languageList, EnsureTralexa()); });

@@ -3,14 +3,15 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <map>
+#include <span>
 #include <string_view>
 #include <system_error>
 
 #include "platform/win/app_path.h"
 #include "platform/win/ascii_case.h"
 #include "platform/win/byte_reader.h"
+#include "platform/win/byte_writer.h"
 #include "platform/win/numbers.h"
 #include "platform/win/profile.h"
 #include "platform/win/trim.h"
@@ -194,11 +195,12 @@ bool WriteTextLanguageDb(const std::filesystem::path& file, const std::string& c
       "\r\nLanguage1=" + columnName +
       "\r\nLanguage0_Offset=0\r\nLanguage1_Offset=" + std::to_string(nativeColumn.size()) +
       "\r\n\r\n" + nativeColumn + Column(columnName, foreigns);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    error = std::string(std::strerror(errno)) + ": " + file.string();
+  // Written beside the target and renamed over it, so that a disk that fills up or a file-size
+  // limit leaves the old database whole rather than a fragment of the new one.
+  errno = 0;
+  if (!win::WriteFileBytes(file, std::span(reinterpret_cast<const uint8_t*>(text.data()),
+                                           text.size()))) {
+    error = std::string(std::strerror(errno != 0 ? errno : EIO)) + ": " + file.string();
     return false;
   }
   return true;

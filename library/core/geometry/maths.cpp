@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 
 #include "library/core/vortanautil.h"
 
@@ -80,31 +81,45 @@ float Maths_DegAtan(float x) { return std::atan(x) * kDegreesPerRadian; }
 float Maths_DegAtan2(float y, float x) { return std::atan2(y, x) * kDegreesPerRadian; }
 
 int32_t Maths_VectorAdd(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b) {
-  Maths_VectorAddF(out, a, b);
-  return 1;
+  return Maths_VectorAddF(out, a, b) != nullptr ? 1 : 0;
 }
 
 int32_t Maths_VectorSubtract(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b) {
-  Maths_VectorSubtractF(out, a, b);
-  return 1;
+  return Maths_VectorSubtractF(out, a, b) != nullptr ? 1 : 0;
 }
 
 int32_t Maths_VectorScale(D3DVECTOR* out, const D3DVECTOR* v, float s) {
-  Maths_VectorScaleF(out, v, 0, s);
-  return 1;
+  return Maths_VectorScaleF(out, v, 0, s) != nullptr ? 1 : 0;
 }
 
+namespace {
+
+bool AllGiven(const char* function, std::initializer_list<const void*> pointers) {
+  for (const void* pointer : pointers) {
+    if (pointer == nullptr) {
+      AddLog("MATHS : %s : a vector is missing (null)", function);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 D3DVECTOR* Maths_VectorAddF(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b) {
+  if (!AllGiven("Maths_VectorAdd", {out, a, b})) return nullptr;
   *out = {a->x + b->x, a->y + b->y, a->z + b->z};
   return out;
 }
 
 D3DVECTOR* Maths_VectorSubtractF(D3DVECTOR* out, const D3DVECTOR* a, const D3DVECTOR* b) {
+  if (!AllGiven("Maths_VectorSubtract", {out, a, b})) return nullptr;
   *out = {a->x - b->x, a->y - b->y, a->z - b->z};
   return out;
 }
 
 D3DVECTOR* Maths_VectorScaleF(D3DVECTOR* out, const D3DVECTOR* v, int32_t, float s) {
+  if (!AllGiven("Maths_VectorScale", {out, v})) return nullptr;
   *out = {v->x * s, v->y * s, v->z * s};
   return out;
 }

@@ -1,5 +1,6 @@
 // Rays against triangles and spheres, and the bounce of a velocity off a surface.
 #include <cmath>
+#include <initializer_list>
 
 #include "library/core/geometry/maths.h"
 #include "library/core/vortanautil.h"
@@ -66,6 +67,13 @@ int32_t D3DX_IntersectTri(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVEC
 int32_t D3DX_IntersectTri2(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVECTOR* v2,
                            const D3DVECTOR* origin, const D3DVECTOR* direction, float* distance,
                            float* u, float* v, D3DVECTOR* normal, D3DVECTOR* point) {
+  for (const void* given : std::initializer_list<const void*>{v0, v1, v2, origin, direction,
+                                                             distance, u, v, normal, point}) {
+    if (given == nullptr) {
+      AddLog("MATHS : D3DX_IntersectTri2 : a pointer is missing (null)");
+      return 0;
+    }
+  }
   const D3DXVECTOR3 p0 = AsVector(*v0), p1 = AsVector(*v1), p2 = AsVector(*v2);
   const D3DXVECTOR3 o = AsVector(*origin), d = AsVector(*direction);
   if (!d3dx::D3DXIntersectTri(&p0, &p1, &p2, &o, &d, u, v, distance)) return 0;

@@ -151,8 +151,10 @@ CloudLayer* Layer(int32_t layer, const char* operation) {
 }  // namespace
 
 int32_t CloudSky_Init(int32_t layers, int32_t resolution) {
-  // The rows join ring pairs and the indices are 16-bit: both bound the resolution.
-  const int64_t vertices = 2 + static_cast<int64_t>(resolution - 2) * (resolution + 1);
+  // The rows join ring pairs and the indices are 16-bit: both bound the resolution. Counted in 64
+  // bits, so that no resolution a caller passes overflows the count.
+  const int64_t rings = static_cast<int64_t>(resolution);
+  const int64_t vertices = 2 + (rings - 2) * (rings + 1);
   if (layers < 0 || resolution < kMinimumDomeResolution ||
       vertices > static_cast<int64_t>(d3dx::kMax16BitVertices)) {
     AddLog("ATMOSPHERE : CloudSky_Init : %d layers of resolution %d can't be made", layers,

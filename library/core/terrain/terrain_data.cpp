@@ -146,8 +146,16 @@ int32_t Terrain_SaveTerrainData(int32_t id, const char* path, int32_t normalsFla
   }
   // The file ends with the terrain, as it always has; what precedes the start offset is kept. The
   // whole file goes through a temporary one, so a failed save leaves the old file as it was.
-  std::vector<uint8_t> bytes = LeadingBytes(path, startOffset);
   const std::vector<uint8_t> encoded = EncodeTerrainData(data, static_cast<uint32_t>(startOffset));
+  // The bytes before the offset are held in memory with the terrain: bounded as a read is, so that
+  // an offset of gigabytes is refused rather than allocated.
+  if (static_cast<size_t>(startOffset) > kMaxFileBytes - std::min(encoded.size(), kMaxFileBytes)) {
+    AddLog("LANDSCAPE : Can't save the terrain at offset %d of file %s: the file would pass %zu "
+           "bytes.",
+           startOffset, path, kMaxFileBytes);
+    return 0;
+  }
+  std::vector<uint8_t> bytes = LeadingBytes(path, startOffset);
   bytes.insert(bytes.end(), encoded.begin(), encoded.end());
   if (!win::WriteFileBytes(path, bytes)) {
     AddLog("LANDSCAPE : Can't save the terrain on this file %s, check your path and filename.",

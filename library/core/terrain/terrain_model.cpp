@@ -31,6 +31,8 @@ constexpr int32_t kExtraProgressSteps = 5;  // index list, seams, buffers, log, 
 constexpr float kPercent = 100.0f;
 constexpr float kNoRangeMin = 99999.0f;  // terrain units; any box lies below it
 constexpr int32_t kLeafCells = 4;        // cells a leaf side spans at most
+// Far more terrains than a scene holds; an identifier past it would only make the table huge.
+constexpr int32_t kMaxTerrainId = 65535;
 
 int32_t HeightMapMode = 0;
 float TerrainFlipSign = 1.0f;
@@ -513,12 +515,15 @@ void CopyChunkToBuffer(TerrainRecord& terrain, int32_t index) {
 }
 
 int32_t Terrain_Create(int32_t id) {
-  if (id < 0) {
+  if (id < 0 || id > kMaxTerrainId) {
     AddLog("LANDSCAPE : Can't create the landscape object #%d", id);
     return 0;
   }
-  if (id >= TerrainCount && !GrowTable(&TerrainTable, &TerrainCount, id + 1 - TerrainCount)) {
-    return 0;
+  if (id >= TerrainCount) {
+    const int32_t first = TerrainCount;
+    if (!GrowTable(&TerrainTable, &TerrainCount, id + 1 - TerrainCount)) return 0;
+    // The records the table grew by before id are not created: nothing of theirs is to be freed.
+    for (int32_t k = first; k < id; ++k) ResetRecord(TerrainTable[k], k);
   }
   if (TerrainTable[id].chunkCount >= 0) Terrain_FreeMemory(id);
   ResetRecord(TerrainTable[id], id);

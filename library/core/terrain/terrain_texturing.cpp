@@ -117,8 +117,11 @@ int32_t Terrain_ExpandTexture(int32_t id, int32_t texture, int32_t firstColumn, 
   if (columns <= 0 || rows <= 0 || firstColumn < 0 || firstRow < 0) return 0;
   const float su = 1.0f / static_cast<float>(columns);
   const float sv = 1.0f / static_cast<float>(rows);
-  const int32_t lastColumn = std::min(firstColumn + columns, terrain->chunkColumns);
-  const int32_t lastRow = std::min(firstRow + rows, terrain->chunkRows);
+  // Summed in 64 bits: a rectangle reaching past the 32-bit range still ends at the terrain's edge.
+  const auto lastColumn = static_cast<int32_t>(
+      std::min<int64_t>(int64_t{firstColumn} + columns, terrain->chunkColumns));
+  const auto lastRow =
+      static_cast<int32_t>(std::min<int64_t>(int64_t{firstRow} + rows, terrain->chunkRows));
   for (int32_t r = firstRow; r < lastRow; ++r) {
     for (int32_t c = firstColumn; c < lastColumn; ++c) {
       TerrainChunk& chunk = terrain->chunks[r * terrain->chunkColumns + c];

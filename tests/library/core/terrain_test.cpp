@@ -519,6 +519,11 @@ TEST_F(TerrainData, AFailedSaveLeavesTheOldFileAndNothingElse) {
     EXPECT_TRUE(Logged("LANDSCAPE : Can't save the terrain on this file " + path +
                        ", check your path and filename."));
   }
+  // An offset far past any terrain file is refused before anything is held or written.
+  EXPECT_EQ(Terrain_SaveTerrainData(0, path.c_str(), 0, INT32_MAX), 0);
+  EXPECT_EQ(*win::ReadFileBytes(path, 1 << 20), old);
+  EXPECT_TRUE(Logged("LANDSCAPE : Can't save the terrain at offset 2147483647 of file " + path +
+                     ": the file would pass 1073741824 bytes."));
   size_t files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
     files += entry.path().filename() != "log.txt" ? 1 : 0;

@@ -330,6 +330,16 @@ TEST(D3dxImageFile, RefusesDamagedFiles) {
   ASSERT_NE(emptyData.end(), data);
   const uint8_t kEmptyChunk[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0, 0, 0};
   emptyData.insert(data - 4, std::begin(kEmptyChunk), std::end(kEmptyChunk));
+  // An 8 x 8 picture whose header claims 5911 x 5911: far too short for the blocks it declares.
+  std::vector<uint8_t> boasting = d3dx_test::EncodeJpeg(d3dx_test::Picture(8, 8), 90);
+  const uint8_t kFrameMarker[] = {0xFF, 0xC0};
+  auto frame = std::search(boasting.begin(), boasting.end(), std::begin(kFrameMarker),
+                           std::end(kFrameMarker));
+  ASSERT_NE(boasting.end(), frame);
+  for (const size_t at : {size_t{5}, size_t{7}}) {  // height, width: big-endian 5911
+    frame[static_cast<long>(at)] = 5911 >> 8;
+    frame[static_cast<long>(at) + 1] = 5911 & 0xFF;
+  }
   std::vector<uint8_t> png = d3dx_test::EncodePng(d3dx_test::Picture(4, 4));
   std::vector<uint8_t> cutPng(png.begin(), png.begin() + static_cast<long>(png.size() / 2));
   const std::vector<uint8_t> refused[] = {
@@ -342,6 +352,7 @@ TEST(D3dxImageFile, RefusesDamagedFiles) {
       patched(kCaps2Offset, 0x200000),       // a volume
       cutPng,
       jpeg,
+      boasting,
       {},
       {'B', 'M', 0, 0},
   };

@@ -2,7 +2,9 @@
 // height grid, a render surface with its camera; transforms, heights, normals, picks, projections
 // and name lookups.
 #include <cmath>
+#include <filesystem>
 #include <numbers>
+#include <string>
 
 #include "platform/engine/draw2d.h"
 #include "platform/engine/engine_error.h"
@@ -392,6 +394,18 @@ TEST_F(LandscapeTest, DiggingChangesTheNearestSampleUntilTheHeightsAreLoadedAgai
   EXPECT_THROW(land.LoadHeightMap(ProgramPath("Missions\\Apollo 11\\Textures\\bad.ht")),
                EngineError);
   EXPECT_NEAR(land.GetHeight(120, 220), 12, kTolerance);  // the loaded grid stays
+
+  // A grid file past the largest grid says that it is too large (sparse: nothing is written).
+  std::filesystem::resize_file(folder.Path() / "Missions/Apollo 11/Textures/bad.ht", 300u << 20);
+  try {
+    land.LoadHeightMap(ProgramPath("Missions\\Apollo 11\\Textures\\bad.ht"));
+    ADD_FAILURE() << "a 300 MB grid was taken";
+  } catch (const EngineError& error) {
+    EXPECT_NE(std::string(error.what()).find("bad.ht is too large: 314572800 bytes"),
+              std::string::npos)
+        << error.what();
+  }
+  EXPECT_NEAR(land.GetHeight(120, 220), 12, kTolerance);
 }
 
 }  // namespace

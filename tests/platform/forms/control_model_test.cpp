@@ -145,6 +145,15 @@ TEST_F(ValueEvents, ListsKeepTheirChoiceAndTextInStep) {
   EXPECT_EQ(ErrorNumberOf([&] { f.Combo1.SetText("Auto"); }), Error::kReadOnly);
   EXPECT_EQ(f.Combo1.Text(), "Adapter 2");
 
+  // Many at once: all or none.
+  f.List1.AddItems(std::vector<std::string>(forms::Control::kMaxListItems - 1, "item"));
+  EXPECT_EQ(ErrorNumberOf([&] { f.List1.AddItems({"one", "two"}); }), Error::kInvalidValue);
+  EXPECT_EQ(f.List1.ListCount(), forms::Control::kMaxListItems - 1);
+  f.List1.AddItems({"last"});
+  EXPECT_EQ(f.List1.List(f.List1.NewIndex()), "last");
+  EXPECT_EQ(ErrorNumberOf([&] { f.List1.AddItem("more"); }), Error::kInvalidValue);
+  f.List1.Clear();
+
   f.List1.AddItem("Roll");
   f.List1.AddItem("Pitch");
   f.List1.SetText("Pitch");

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,18 +198,41 @@ class AdvancedDialog : public ::testing::Test {
                                          SetDepthBuffer, AntialiasingOn, AntialiasingSamples);
 };
 
-TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelKeepsThem) {
+TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelPutsThemBack) {
   DisplayFPS = false;
+  TextureMode = 0;
   AdvancedForm& form = *Advanced;
-  form.Show();
-  form.Check3.UserClick();
-  form.Combo2.UserChoose(3);  // "Auto (Best)"
-  form.Combo3.UserChoose(1);  // "W-Buffer"
-  form.Combo4.UserChoose(4);  // "4"
-  form.Command2.UserClick();
-  EXPECT_FALSE(form.Visible());
-  EXPECT_FALSE(DisplayFPS);
-  form.Show();
+  const FormChoices opened = TakeChoices(form);
+  const auto changeEverything = [&] {
+    form.Check3.UserClick();
+    form.Check1.UserClick();  // read by the flight start, not by OK
+    form.Combo2.UserChoose(3);  // "Auto (Best)"
+    form.Combo3.UserChoose(1);  // "W-Buffer"
+    form.Combo4.UserChoose(4);  // "4"
+    form.Combo6.UserChoose(2);
+  };
+  // Cancel, Escape and the close box each leave nothing of what was changed for a later OK.
+  for (const auto& cancel : std::vector<std::function<void()>>{
+           [&] { form.Command2.UserClick(); }, [&] { form.UserEscape(); },
+           [&] { form.UserClose(); }}) {
+    ShowAdvanced();
+    changeEverything();
+    cancel();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_TRUE(Advanced.Loaded());
+    ShowAdvanced();
+    form.Command1.UserClick();
+    EXPECT_FALSE(DisplayFPS);
+    EXPECT_EQ(TextureMode, 0);
+    const FormChoices now = TakeChoices(form);
+    for (size_t i = 0; i < opened.size(); ++i) {
+      EXPECT_EQ(now[i].value, opened[i].value) << opened[i].name;
+      EXPECT_EQ(now[i].listIndex, opened[i].listIndex) << opened[i].name;
+    }
+  }
+
+  ShowAdvanced();
+  changeEverything();
   form.Command1.UserClick();
   EXPECT_FALSE(form.Visible());
   EXPECT_TRUE(DisplayFPS);
@@ -215,6 +240,7 @@ TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelKeepsThem) {
   EXPECT_EQ(SetDepthBuffer, 2);
   EXPECT_TRUE(AntialiasingOn);
   EXPECT_EQ(AntialiasingSamples, 4);
+  EXPECT_EQ(form.Check1.Value(), forms::Control::kChecked);
 
   for (int16_t entry : {int16_t{0}, int16_t{1}}) {  // "None" and "1" both turn it off
     form.Show();
@@ -278,6 +304,47 @@ TEST_F(LauncherLoad, LoadsTheModesSettingsMissionsAndViews) {
   forms::script::SetHeadlessScreen({});
 }
 
+TEST_F(LauncherLoad, ADamagedScenarioIsNamedAndNotFlown) {
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
+  folder_.WriteFile("Missions/Apollo 15/Landing.sit",
+                    "[Static Parameters]\nMaximum Commanded Radial Velocity=20\nDPS Thrust=1e999\n");
+  DriverDialogForm& form = *DriverDialog;
+  form.Show();
+  ASSERT_TRUE(form.Command_Continue.Enabled());
+  const MessageBoxesShown shown;
+  form.Command_Continue.UserClick();
+  ASSERT_EQ(shown().size(), 1u);
+  const std::string& prompt = shown()[0].prompt;
+  for (const std::string& part :
+       {std::string("a value of its scenario file cannot be used"),
+        (folder_.Path() / "Missions/Apollo 15/Landing.sit").string(),
+        std::string("[Static Parameters] DPS Thrust=1e999"),
+        std::string("not a finite number")})
+    EXPECT_NE(prompt.find(part), std::string::npos) << part << " in " << prompt;
+  EXPECT_TRUE(form.Visible());
+  EXPECT_FALSE(SimulationInitialised);
+  EXPECT_NE(form.Tag(), "OK");
+}
+
+// More mission folders than the list holds: the first ones are listed, the saved mission is still
+// found and flyable, and Quit keeps the user's settings rather than blanks.
+TEST_F(LauncherLoad, MoreMissionsThanTheListHoldsLeaveTheLauncherWhole) {
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 12\n");
+  folder_.WriteFile("Missions/Apollo 12/Landing.sit", "");
+  for (int n = 0; n < 32800; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "M%05d", n);
+    std::filesystem::create_directory(folder_.Path() / "Missions" / name);
+  }
+  const MessageBoxesShown shown;
+  DriverDialogForm& form = *DriverDialog;
+  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(form.Combo1.ListCount(), 32767);
+  EXPECT_EQ(form.Combo1.Text(), "Apollo 12");
+  EXPECT_EQ(form.Combo2.Text(), "Landing");
+  EXPECT_TRUE(form.Command_Continue.Enabled());
+}
+
 // A load that fails midway (here the engine cannot start) says why and never offers Continue: no
 // flight starts from a launcher made by half.
 TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
@@ -309,6 +376,10 @@ TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
   EXPECT_EQ(shown()[0].prompt, "no device");
   form.Combo2.UserChoose(0);
   EXPECT_FALSE(form.Command_Continue.Enabled()) << "choosing a flight does not offer it either";
+  // Quit keeps the settings as they were: the half-made launcher holds no choices of the user's.
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
+  EXPECT_THROW(DriverDialog_Command_Quit_Click(), forms::ProgramEnded);
+  EXPECT_EQ(folder_.ReadFile("Marovin.ini"), "[Miscellaneous]\nMission=Apollo 15\n");
   Globals.reset();
   Engine.reset();
   DropMainDisplay();
@@ -379,7 +450,7 @@ TEST_F(LauncherLoad, QuitKeepsTheChoicesForTheNextStart) {
   SoundSettings->Show();
   SoundSettings->HScroll_MusicVolume.UserScroll(33, false);
   SoundSettings->Command1.UserClick();
-  EXPECT_THROW(form.Command_Quit.UserClick(), forms::ProgramEnded);
+  EXPECT_THROW(DriverDialog_Command_Quit_Click(), forms::ProgramEnded);
   forms::script::StartAfresh();
 
   DriverDialogForm& again = *DriverDialog;

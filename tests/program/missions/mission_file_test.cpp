@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +26,79 @@ namespace {
 constexpr float RadiansPerDegree = 0.0174532925f;
 
 using ScenarioFile = ScenarioTest;
+
+std::string ShippedApproach() {
+  std::ifstream in(MAROVIN_DATA "/Missions/Apollo 12/Approach P64.sit", std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+TEST_F(ScenarioFile, EveryShippedScenarioMayBeFlown) {
+  UseShippedData();
+  int scenarios = 0;
+  for (const auto& mission :
+       std::filesystem::directory_iterator(std::filesystem::path(MAROVIN_DATA) / "Missions")) {
+    for (const auto& file : std::filesystem::directory_iterator(mission.path())) {
+      if (file.path().extension() != ".sit") continue;
+      MissionName = mission.path().filename().string();
+      FlightFile = file.path().stem().string();
+      EXPECT_EQ(ScenarioProblem(ScenarioPath(), MissionName != "Orbital"), std::nullopt);
+      ++scenarios;
+    }
+  }
+  EXPECT_GT(scenarios, 20);
+}
+
+// A damaged scenario is refused by its file, key and value before anything of it is flown.
+TEST_F(ScenarioFile, ADamagedScenarioIsRefusedByFileKeyAndValue) {
+  const std::string shipped = ShippedApproach();
+  std::string random(4000, '\0');
+  uint32_t seed = 7;
+  for (char& c : random) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  std::string huge;
+  for (size_t i = 0; i < shipped.size(); ++i) {
+    huge += shipped[i];
+    if (shipped[i] == '=' && i + 1 < shipped.size() &&
+        std::string("-.0123456789").find(shipped[i + 1]) != std::string::npos) {
+      huge += "9e308";
+      while (i + 1 < shipped.size() && shipped[i + 1] != '\r' && shipped[i + 1] != '\n') ++i;
+    }
+  }
+  const struct {
+    std::string text;
+    std::string line;
+    std::string reason;
+  } cases[] = {
+      {shipped.substr(0, 200), "[Static Parameters] Min Thrust=", "The value is missing."},
+      {random, "[Static Parameters] Maximum Commanded Radial Velocity=", "The value is missing."},
+      {huge, "[Static Parameters] Maximum Commanded Radial Velocity=9e308",
+       "The value is not a finite number."},
+      {Replaced(shipped, "Descent Mass Empty=2034", "Descent Mass Empty=-2034"),
+       "[Static Parameters] Descent Mass Empty=-2034", "The value is outside 1 to 1e+06."},
+      {Replaced(shipped, "StartY=2007.25", "StartY=ten"), "[Flight Parameters] StartY=ten",
+       "The value is not a finite number."},
+      {Replaced(shipped, "Land Texture 1=Land1.jpg", "Land Texture 1=Missing"),
+       "[Landscape] Land Texture 1=Missing", "The value is missing."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteScenario(c.text);
+    EXPECT_EQ(ScenarioProblem(ScenarioPath(), true),
+              win::ResolvePath(ScenarioPath()).string() + "\n" + c.line + "\n" + c.reason);
+  }
+  WriteScenario(shipped);
+  EXPECT_EQ(ScenarioProblem(ScenarioPath(), true), std::nullopt);
+  // The orbit has no landscape tiles to name.
+  WriteScenario(Replaced(shipped, "Land Texture 1=Land1.jpg", "Land Texture 1=Missing"));
+  EXPECT_EQ(ScenarioProblem(ScenarioPath(), false), std::nullopt);
+}
 
 TEST_F(ScenarioFile, WithoutAFileEveryValueIsItsDefault) {
   CurrentProgram = P41;

@@ -153,6 +153,21 @@ TEST_F(ReplayFileTest, SavesAndLoadsTheFlight) {
   EXPECT_EQ(EncodeReplay(CurrentReplay()), saved);
 }
 
+// Save Replay while a loaded replay plays (the key stops the playback first) writes back the
+// replay being watched, not the empty recording of the playback.
+TEST_F(ReplayFileTest, SavingWhileWatchingKeepsTheWholeReplay) {
+  const std::vector<uint8_t> original = GoldenReplay(380).bytes;
+  WriteReplay("Watched", original);
+  ReplayName = "Watched";
+  ReplayPlayback = true;
+  ASSERT_TRUE(LoadReplay());
+  ReplayLoaded = true;
+  FlightRecordCount = 0;
+  ReplayPlayback = false;
+  ASSERT_TRUE(SaveReplay(0));
+  EXPECT_EQ(ReadBytes("Missions/Apollo 12/Replay/Watched.rpy"), original);
+}
+
 // The last flight saved at a landing leaves an unnamed replay unnamed, and a playback asked for
 // without a name plays that last flight, not the samples in store; with no last flight of the
 // mission it says so and the flight starts without playback.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "program/missions/missions_texts.h"
 #include "program/missions/pilot_list.h"
@@ -189,27 +191,69 @@ TEST_F(ScoringTest, ScoreFileRoundTripsAndKeepsDamagedFilesAside) {
     EXPECT_EQ(PilotRoster[static_cast<size_t>(i)].LandingTotal, 100 * i);
   }
 
-  // A short file gives its whole records; the next write keeps it aside first.
-  folder_.WriteFile("score.dat", std::string(bytes.begin(), bytes.begin() + 86 * 3 + 40));
-  for (PilotRecord& pilot : PilotRoster) pilot = PilotRecord{};
-  EXPECT_FALSE(LoadScoreFile());
-  EXPECT_EQ(PilotRoster[3].LandingTotal, 300);
-  EXPECT_EQ(PilotRoster[4].LandingTotal, 0);
+}
+
+// A damaged score file is never read in part: it is kept aside at once, one message names it and
+// what is wrong, the pilots start empty, and the next write leaves the kept file alone.
+TEST_F(ScoringTest, DamagedScoreFilesAreRefusedAndKeptAside) {
+  for (int32_t i = 1; i <= PilotCount; ++i) {
+    PilotRoster[static_cast<size_t>(i)].Name = FitPilotName("Pilot " + std::to_string(i));
+    PilotRoster[static_cast<size_t>(i)].LandingTotal = 100 * i;
+  }
+  ASSERT_TRUE(SaveScoreFile());
+  const std::string whole = folder_.ReadFile("score.dat");
+  std::string random(500, '\0');
+  uint32_t seed = 12345;
+  for (char& c : random) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  std::string badName = whole;
+  badName[86 * 2 + 3] = '\x07';
+  std::string halfLetter = whole;
+  halfLetter[86 * 4 + 29] = '\xC3';
+  std::string hugeScore = whole;
+  const int32_t huge = 2'000'000'000;
+  std::memcpy(hugeScore.data() + 86 * 6 + 30 + 6 * 4, &huge, 4);
+  std::string notANumber = whole;
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::memcpy(notANumber.data() + 86 * 9 + 30 + 8 * 4, &nan, 4);
+  const struct {
+    std::string bytes;
+    std::string said;
+  } cases[] = {
+      {random, "It is 500 bytes long; the ten pilots take 860."},
+      {whole.substr(0, 86 * 3 + 40), "It is 298 bytes long"},
+      {"", "It is 0 bytes long"},
+      {badName, "The name of pilot 3 is not text."},
+      {halfLetter, "The name of pilot 5 is not text."},
+      {hugeScore, "A score of pilot 7 is out of range: 2e+09"},
+      {notANumber, "A score of pilot 10 is out of range: nan"},
+  };
   const MessageBoxesShown shown;
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(k);
+    folder_.WriteFile("score.dat", cases[k].bytes);
+    PilotRoster[1].Name = "left from before";
+    EXPECT_FALSE(LoadScoreFile());
+    for (const PilotRecord& pilot : PilotRoster) {
+      EXPECT_TRUE(pilot.Name.empty());
+      EXPECT_EQ(pilot.LandingTotal, 0);
+    }
+    const std::string aside = k == 0 ? "score.dat.bad" : "score.dat.bad." + std::to_string(k + 1);
+    EXPECT_EQ(folder_.ReadFile(aside), cases[k].bytes);
+    EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "score.dat"));
+    ASSERT_EQ(shown().size(), k + 1);
+    const std::string opening =
+        "The score file is damaged and was not read; the pilots start empty:\n" +
+        (folder_.Path() / "score.dat").string() + "\n" + cases[k].said;
+    EXPECT_EQ(shown()[k].prompt.substr(0, opening.size()), opening);
+    EXPECT_NE(shown()[k].prompt.find("It is kept as:\n" + (folder_.Path() / aside).string()),
+              std::string::npos);
+  }
   ASSERT_TRUE(SaveScoreFile());
-  EXPECT_EQ(ReadBytes("score.dat.bad").size(), 86u * 3 + 40);
-  EXPECT_EQ(ReadBytes("score.dat").size(), 860u);
-  // A second damaged file is kept beside the first, and each is told of once.
-  folder_.WriteFile("score.dat", "short");
-  EXPECT_FALSE(LoadScoreFile());
-  ASSERT_TRUE(SaveScoreFile());
-  ASSERT_TRUE(SaveScoreFile());
-  EXPECT_EQ(ReadBytes("score.dat.bad").size(), 86u * 3 + 40);
-  EXPECT_EQ(ReadBytes("score.dat.bad.2").size(), 5u);
-  const auto messages = shown();
-  ASSERT_EQ(messages.size(), 2u);
-  EXPECT_EQ(messages[1].prompt, "The score file was damaged. It is kept as:\n" +
-                                    (folder_.Path() / "score.dat.bad.2").string());
+  EXPECT_EQ(folder_.ReadFile("score.dat.bad"), random);
+  EXPECT_EQ(shown().size(), std::size(cases)) << "nothing more to keep aside";
 }
 
 TEST(PilotNames, CutAtACharacterBoundary) {
@@ -251,18 +295,33 @@ TEST_F(PilotListTest, LoadsTenRowsAndEnablesOnlyTheChosenName) {
   for (int16_t i = 1; i <= PilotCount; ++i) EXPECT_EQ(form.Text1(i).Enabled(), i == 3) << i;
 }
 
-TEST_F(PilotListTest, OkStoresTheNameAndClearDeletesTheFile) {
+TEST_F(PilotListTest, OkStoresEveryTypedNameAndClearAsksFirst) {
   ActivePilot = 1;
   PilotListForm& form = *PilotList;
   form.Show();
   form.Text1(1).UserType(std::string(35, 'z'));
+  form.Option3D1(3).UserClick();
+  form.Text1(3).UserType("Pete");
   form.Command1.UserClick();
   EXPECT_FALSE(form.Visible());
-  EXPECT_EQ(PilotRoster[1].Name, std::string(30, 'z'));
-  ASSERT_EQ(ReadBytes("score.dat").size(), 860u);
+  EXPECT_EQ(PilotRoster[1].Name, std::string(30, 'z')) << "typed before another was chosen";
+  EXPECT_EQ(PilotRoster[3].Name, FitPilotName("Pete"));
+  const std::vector<uint8_t> saved = ReadBytes("score.dat");
+  ASSERT_EQ(saved.size(), 860u);
 
+  // Clear deletes every pilot's scores only once the user says yes; no (or Escape) keeps all.
   ActivePilot = 4;
   form.Show();
+  const MessageBoxesShown shown;
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::No);
+  form.Command2.UserClick();
+  ASSERT_EQ(shown().size(), 1u);
+  EXPECT_EQ(shown()[0].buttons, forms::MsgBoxButtons::YesNo);
+  EXPECT_EQ(ReadBytes("score.dat"), saved);
+  EXPECT_EQ(form.Text1(3).Text(), "Pete");
+  EXPECT_EQ(ActivePilot, 4);
+
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
   form.Command2.UserClick();
   EXPECT_FALSE(std::filesystem::exists(folder_.Path() / "score.dat"));
   EXPECT_EQ(ActivePilot, 1);
@@ -271,9 +330,9 @@ TEST_F(PilotListTest, OkStoresTheNameAndClearDeletesTheFile) {
   EXPECT_TRUE(form.Text1(1).Enabled());
   EXPECT_FALSE(form.Text1(4).Enabled());
   // Clear with no file blanks the rows without an error.
-  const MessageBoxesShown shown;
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
   form.Command2.UserClick();
-  EXPECT_TRUE(shown().empty());
+  EXPECT_EQ(shown().size(), 3u);
 }
 
 TEST_F(PilotListTest, ShippedDatabaseTranslatesTheTexts) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+
 #include "platform/forms/script.h"
 #include "program/startup/startup_state.h"
 #include "tests/program/startup/program_folder.h"
@@ -156,6 +159,27 @@ TEST_F(Choose, ClosingTheWindowKeepsTheLanguageInUse) {
   EXPECT_FALSE(frmChooseLang->Choose(folder.LanguageList(), tralexa));
   EXPECT_EQ(CurrentLanguage, 2);
   EXPECT_EQ(folder.StoredDefault(), "(none)");
+}
+
+TEST_F(Choose, AListNamingNoLanguageSaysSo) {
+  std::string garbage(3000, '\0');
+  uint32_t seed = 99;
+  for (char& c : garbage) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 24);
+  }
+  for (const std::string& text : {garbage, std::string("[Language]\nLanguage_2=Deutsch\n")}) {
+    ProgramFolder folder(text);
+    Tralexa tralexa;
+    CurrentLanguage = 2;
+    const size_t before = MessageBoxes().size();
+    EXPECT_FALSE(frmChooseLang->Choose(folder.LanguageList(), tralexa));
+    EXPECT_EQ(CurrentLanguage, 2);
+    ASSERT_EQ(MessageBoxes().size(), before + 1);
+    EXPECT_NE(LastMessage().find(PathIn(folder, "MarovinLang.ini")), std::string::npos)
+        << LastMessage();
+    EXPECT_NE(LastMessage().find("names no language"), std::string::npos);
+  }
 }
 
 TEST_F(Choose, ARightToLeftLanguageTurnsDialogsRightToLeft) {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "platform/forms/headless_view.h"
 #include "platform/forms/script.h"
 #include "platform/win/twips.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
+#include "program/missions/launcher_forms.h"
 #include "program/missions/launcher_services.h"
+#include "program/missions/mission_lists.h"
 #include "program/missions/missions_state.h"
 #include "program/missions/settings.h"
 #include "program/startup/form_helpers.h"
@@ -125,6 +132,53 @@ TEST_F(ProgramStart, ASaveKilledAnywhereLeavesTheSettingsWholeAndTheNextStartNoT
   for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".Marovin.ini"))
         << entry.path().filename();
+}
+
+// Holds the folder's lock as another copy of the program would.
+class OtherCopy {
+ public:
+  explicit OtherCopy(const ProgramFolder& folder)
+      : descriptor_(open(PathIn(folder, ".Marovin.lock").c_str(), O_RDWR | O_CREAT, 0644)) {
+    EXPECT_EQ(flock(descriptor_, LOCK_EX | LOCK_NB), 0);
+  }
+  ~OtherCopy() { close(descriptor_); }
+  OtherCopy(const OtherCopy&) = delete;
+  OtherCopy& operator=(const OtherCopy&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+// Another copy holding the folder: this one asks, starts only when told to, and leaves the other's
+// saves in progress alone. The program's own lock does not count.
+TEST_F(ProgramStart, ASecondCopyInTheSameFolderAsksBeforeStarting) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  Main();
+  Main();
+  EXPECT_TRUE(MessageBoxes().empty());
+  UnloadLauncherDialogs();
+
+  ProgramFolder other(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  const OtherCopy copy(other);
+  other.WriteFile(".Marovin.ini.tmp-a1B2c3", "the other copy's save in progress");
+  forms::script::AnswerNextMessageBox(forms::MsgBoxResult::Yes);
+  Main();
+  ASSERT_EQ(MessageBoxes().size(), 1u);
+  const forms::MessageBox& asked = MessageBoxes()[0];
+  EXPECT_EQ(asked.buttons, forms::MsgBoxButtons::YesNo);
+  EXPECT_NE(asked.prompt.find(other.Path().string()), std::string::npos) << asked.prompt;
+  EXPECT_NE(asked.prompt.find("writes its settings and scores over"), std::string::npos);
+  EXPECT_TRUE(DriverDialog->Visible());
+  EXPECT_TRUE(std::filesystem::exists(other.Path() / ".Marovin.ini.tmp-a1B2c3"));
+}
+
+TEST_F(ProgramStart, ASecondCopyToldNoEnds) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  const OtherCopy copy(folder);
+  EXPECT_THROW(Main(), forms::ProgramEnded);
+  EXPECT_TRUE(forms::ProgramHasEnded());
+  EXPECT_FALSE(DriverDialog.Loaded());
+  forms::script::StartAfresh();
 }
 
 TEST_F(ProgramStart, TakesTheLanguageOfTheLocaleWhenThereIsNoDefault) {
@@ -243,6 +297,46 @@ void ChangeLanguageTo(int16_t n) {
   });
   ChangeLanguage();
 }
+
+// What the user set in the launcher and its dialogs and did not yet save outlives the change; the
+// flight is found again by its file, though the lists sort it by another name.
+TEST_F(LanguageChange, KeepsTheLaunchersChoices) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  for (const auto& [file, english, german] :
+       {std::tuple{"A", "Alpha", "Zulu"}, std::tuple{"B", "Bravo", "Yankee"},
+        std::tuple{"C", "Charlie", "Xray"}})
+    WriteTestFile(folder, std::string("Missions/Apollo 12/") + file + ".sit",
+                  std::string("[Mission Description 1]\nScenario Name=") + english +
+                      "\n[Mission Description 2]\nScenario Name=" + german + "\n");
+  Main();
+  DriverDialogForm& launcher = *DriverDialog;
+  ASSERT_EQ(launcher.Combo2.ListCount(), 3);
+  launcher.Combo2.UserChoose(1);  // Bravo
+  const int16_t sound = launcher.Check_Sound.Value();
+  launcher.Check_Sound.UserClick();
+  launcher.HScroll_MasterVolume.UserScroll(17, false);
+  launcher.HScrollLandscape.UserScroll(0, false);
+  AdvancedForm& advanced = *Advanced;
+  advanced.Show();
+  SoundSettings->Show();
+  const int16_t fps = advanced.Check3.Value();
+  advanced.Check3.UserClick();
+  advanced.Combo3.UserChoose(1);
+  SoundSettings->HScroll_RCSVolume.UserScroll(33, false);
+
+  ChangeLanguageTo(2);
+  ASSERT_EQ(DriverDialog->Command_Continue.Caption(), "Weiter");
+  EXPECT_EQ(GetSelectedFlightName(), "B");
+  EXPECT_EQ(DriverDialog->Combo2.Text(), "Yankee");
+  EXPECT_NE(DriverDialog->Check_Sound.Value(), sound);
+  EXPECT_EQ(DriverDialog->HScroll_MasterVolume.Value(), 17);
+  EXPECT_EQ(DriverDialog->HScrollLandscape.Value(), 0);
+  EXPECT_NE(Advanced->Check3.Value(), fps);
+  EXPECT_EQ(Advanced->Combo3.ListIndex(), 1);
+  EXPECT_EQ(SoundSettings->HScroll_RCSVolume.Value(), 33);
+  EXPECT_TRUE(MessageBoxes().empty());
+}
+
 
 TEST_F(LanguageChange, ALanguageChangedAndChangedBackKeepsNothingOfTheOtherOne) {
   ProgramFolder folder(std::string(kTwoLanguages) +

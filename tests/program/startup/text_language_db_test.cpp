@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 
 #include "program/startup/native_strings.h"
+#include "tests/file_size_limit.h"
 #include "tests/program/startup/language_db_builder.h"
 #include "tests/program/startup/program_folder.h"
 
@@ -108,6 +110,26 @@ TEST(TextLanguageDb, AWrittenDatabaseReadsBackSortedAndAligned) {
   EXPECT_EQ(text.substr(text.find("[NATIVE]") + offset, 9), "[Deutsch]");
   EXPECT_FALSE(WriteTextLanguageDb(folder.Path() / "no" / "such" / "folder.txt", "x", {}, error));
   EXPECT_NE(error.find("folder.txt"), std::string::npos);
+}
+
+// A database that does not fit (a full disk, a file-size limit) leaves the old file whole.
+TEST(TextLanguageDb, AFailedWriteLeavesTheOldDatabaseWhole) {
+  TempFolder folder;
+  const std::filesystem::path db = folder.Path() / "export.txt";
+  const std::string old(20985, 'o');
+  std::ofstream(db, std::ios::binary) << old;
+  std::vector<std::pair<std::string, std::string>> phrases;
+  for (int i = 0; i < 4000; ++i)
+    phrases.emplace_back("phrase " + std::to_string(i), "Ausdruck " + std::to_string(i));
+  std::string error;
+  {
+    const tests::FileSizeLimit limit(64 * 1024);
+    EXPECT_FALSE(WriteTextLanguageDb(db, "Deutsch", phrases, error));
+  }
+  EXPECT_NE(error.find("export.txt"), std::string::npos) << error;
+  EXPECT_EQ(ReadText(db.string()), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1)
+      << "no temporary file left";
 }
 
 TEST(TextLanguageDb, RefusesBrokenFilesWithTheirReason) {
