@@ -218,7 +218,7 @@ void ReleaseSounds() {
 
 void CreateSounds() {
   ReleaseSounds();
-  DSKYNeighbours.StopAllSounds = StopAllSounds;
+  DSKYNeighbours.StopFlightSounds = StopFlightSounds;
   SoundSteps steps;
   const std::string general = GeneralSoundFolder();
   const std::string mission = MissionSoundFolder();
@@ -344,6 +344,11 @@ void StopMusic() {
 void StopAllSounds() {
   if (!SoundOn) return;
   StopMusic();
+  StopFlightSounds();
+}
+
+void StopFlightSounds() {
+  if (!SoundOn) return;
   if (MissionType != LMRaceMission && MissionType != OrbitalMission) {
     StopIfPlaying(SurfaceSound);
     StopIfPlaying(LandedSound);
