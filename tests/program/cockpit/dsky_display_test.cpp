@@ -75,7 +75,10 @@ class RegisterFormatting : public DSKYTest, public ::testing::WithParamInterface
     SetTimeDigits(TimeToIgnition);
     DockRangeFeet = 13200.0f;
     WorldScale = 1.0f;
-    DockSpeed = 1.5f;
+    // Closing on the drogue straight ahead at 1.5 ft/s.
+    ProbePoint = {};
+    DroguePoint = {0.0f, 100.0f, 0.0f};
+    LMVelocityWorld = {0.0f, 1.5f, 0.0f};
     LPDAngle = 42;
     LPDTimeTens = "3";
     LPDTimeOnes = "5";
