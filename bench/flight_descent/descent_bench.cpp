@@ -117,6 +117,8 @@ void FlyThroughTheLoop(const char* flight, const std::function<bool()>& frame) {
   // as far as the P63 descent flies; else the stand-in folder.
   TempFolder copy;
   forms::VirtualClock clock;
+  // The physics benchmarks' small scene goes with its engine before the program makes its own.
+  headless::ReleaseEngine();
   bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock);
   DriverDialogForm& launcher = *DriverDialog;
   for (auto [list, text] : {std::pair{&launcher.Combo1, "Apollo 11"}, {&launcher.Combo2, flight}})
@@ -131,6 +133,8 @@ void FlyThroughTheLoop(const char* flight, const std::function<bool()>& frame) {
       launcher.Command_Quit.UserClick();
       return false;
     }
+    // The fly-by ends in the menu, whose Start flies the flight.
+    if (!leaving) flight_program::StartFromTheMenu();
     if (!leaving && RunFlag && ControlsActive && !IntroFlyby && !frame()) {
       leaving = true;
       bench::LeaveFlight();

@@ -140,9 +140,11 @@ void FormatVerb06(const std::string& noun) {
   } else if (noun == "85") {
     SetRegisters(Noun71Text, Noun85Text[0], Noun85Text[1]);
   } else if (noun == "94") {
-    SetRegisters(SignLetter(StoredR1Value) + Digits5(LMVelocity.x * 10.0),
-                 SignLetter(StoredR2Value) + Digits5(LMVelocity.y * 10.0),
-                 SignLetter(StoredR3Value) + Digits5(AltitudeAboveGround));
+    // The registers store what they show, so that each sign is its own value's, not the one a
+    // descent display left: a climb reads positive.
+    SetRegisters(Stored(StoredR1Value, LMVelocity.x * 10.0),
+                 Stored(StoredR2Value, LMVelocity.y * 10.0),
+                 Stored(StoredR3Value, AltitudeAboveGround));
   }
 }
 

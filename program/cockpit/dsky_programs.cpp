@@ -108,7 +108,8 @@ void StartP00() {
 void StartP12() {
   ClearContactLight();
   BeginProgram(P12Start);
-  Call(DSKYNeighbours.StopAllSounds);
+  // The descent's sounds stop; the music plays on, for nothing in this flight would start it again.
+  Call(DSKYNeighbours.StopFlightSounds);
   Call(DSKYNeighbours.ResetAttitudeAxes);
   Call(DSKYNeighbours.ClearInteriorViewFlag);
   SetTimeDigits(TimeToAscentIgnition);

@@ -8,7 +8,7 @@
 // installs it, so the DSKY runs on its own in tests and before the engine is up.
 struct DSKYServices {
   std::function<void()> ResetContactLight;  // the cockpit contact light back to "off"
-  std::function<void()> StopAllSounds;
+  std::function<void()> StopFlightSounds;  // all but the music
   std::function<void()> ResetAttitudeAxes;
   std::function<void()> ClearInteriorViewFlag;
   std::function<void(float)> RotateLMMeshes;

@@ -218,7 +218,7 @@ void ReleaseSounds() {
 
 void CreateSounds() {
   ReleaseSounds();
-  DSKYNeighbours.StopAllSounds = StopAllSounds;
+  DSKYNeighbours.StopFlightSounds = StopFlightSounds;
   SoundSteps steps;
   const std::string general = GeneralSoundFolder();
   const std::string mission = MissionSoundFolder();
@@ -344,6 +344,11 @@ void StopMusic() {
 void StopAllSounds() {
   if (!SoundOn) return;
   StopMusic();
+  StopFlightSounds();
+}
+
+void StopFlightSounds() {
+  if (!SoundOn) return;
   if (MissionType != LMRaceMission && MissionType != OrbitalMission) {
     StopIfPlaying(SurfaceSound);
     StopIfPlaying(LandedSound);
@@ -382,9 +387,12 @@ void UpdatePhaseSounds() {
   auto& clips = MissionVoiceSounds;
   // The walker's place on the path out of the cabin: 1 the porch, 2 to 3 the ladder, above 3 its
   // foot; off the path the walker is on the surface.
+  // The foot of the ladder's clip plays out once the walker steps off the path: stopped there, it
+  // was cut off within a frame of its start. The ground's answer comes after it, once the walker
+  // stands on the surface, not at the first frame of the descent, where nobody walks.
   if (!WalkPathMode) {
-    if (MissionType == 11) Stop(clips[FootOfLadderClip]);
-    if (!PhaseClipPlayed[SurfaceClip] && MissionType != LMRaceMission) {
+    if (!PhaseClipPlayed[SurfaceClip] && MissionType != LMRaceMission && EVAViewFlag &&
+        !IsPlaying(clips[FootOfLadderClip])) {
       if (!IsPlaying(SurfaceSound)) Play(SurfaceSound);
       PhaseClipPlayed[SurfaceClip] = true;
     }

@@ -43,5 +43,7 @@ void ApplySoundVolumes();
 void StopMusic();
 // With sound on, stops the music and every sound of the mission type that may be playing.
 void StopAllSounds();
+// The same but the music, which plays on.
+void StopFlightSounds();
 // Starts and stops the voice clips of the mission's phases by the position of the view path.
 void UpdatePhaseSounds();

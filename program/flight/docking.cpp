@@ -148,7 +148,15 @@ void UpdateDockingPoints() {
   }
 }
 
-float DockRangeRateFeet() { return DockSpeed * WorldScale; }
+// The velocity along the line from the probe to the drogue: the whole speed would count a drift
+// across that line as closing, and read faster than the range falls.
+float DockRangeRateFeet() {
+  using engine::EngineMathLibrary;
+  const D3DXVECTOR3 toDrogue = D(DroguePoint) - D(ProbePoint);
+  const float range = EngineMathLibrary::VectorLength(toDrogue);
+  if (range <= 0.0f) return 0.0f;
+  return EngineMathLibrary::DotProduct(D(LMVelocityWorld), toDrogue) / range * WorldScale;
+}
 
 void UpdateDockingContact() {
   if (Docked) return;
@@ -160,7 +168,6 @@ void UpdateDockingContact() {
   const D3DXVECTOR3 side = Pivot({1.0f, 0.0f, 0.0f});
   const D3DXVECTOR3 fore = Pivot({0.0f, 0.0f, 1.0f});
   const D3DXVECTOR3 v = D(LMVelocityWorld);
-  DockSpeed = EngineMathLibrary::VectorLength(v);
 
   const float sepFore = EngineMathLibrary::DotProduct(sep, fore);
   const float sepSide = EngineMathLibrary::DotProduct(sep, side);

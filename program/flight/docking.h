@@ -7,7 +7,7 @@
 void UpdateDockingPoints();
 // The docking step; nothing while Docked.
 void UpdateDockingContact();
-// The closing speed that the docking step measures, in ft/s: the rate of the P20 displays.
+// The rate at which the probe closes on the drogue, in ft/s: the rate of the P20 displays.
 float DockRangeRateFeet();
 // Separates a docked LM, which drifts off along its up axis.
 void Undock();

@@ -353,7 +353,10 @@ void CheckFuelExhaustion() {
 
 void MeasureAltitude() {
   const Vector3 p = PivotTransformVector(FootpadReferencePoints[0]);
-  AltitudeAboveGround = (p.y - TerrainHeight(0.0f, 0.0f)) * WorldScale;
+  float ground = TerrainHeight(0.0f, 0.0f);
+  // Past the landscape's edge, where an ascent flies on, the ground is the level the tiles stand on.
+  if (ground == NoTerrainHeight) ground = LandTilePosition[0].y - LMMeshPosition.y;
+  AltitudeAboveGround = (p.y - ground) * WorldScale;
   AltitudeFeet = win::RoundHalfEven(AltitudeAboveGround);
 }
 

@@ -77,7 +77,6 @@ inline Vector3 DockVelocityFore;
 inline Vector3 DockVelocitySide;
 // Readouts for the instruments and the DSKY.
 inline float DockRangeFeet = 0.0f;
-inline float DockSpeed = 0.0f;  // world units per second
 inline float DockClosingAngleRate = 0.0f;
 inline float DockLateralAngleRate = 0.0f;
 inline float DockElevationAngle = 0.0f;  // degrees

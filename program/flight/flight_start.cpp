@@ -343,7 +343,7 @@ void BuildOrEnd(Build build) {
 // The flight's services that the guidance programs call.
 void InstallDSKYNeighbours() {
   InstallSceneDSKYServices();
-  DSKYNeighbours.StopAllSounds = StopAllSounds;
+  DSKYNeighbours.StopFlightSounds = StopFlightSounds;
   DSKYNeighbours.ResetAttitudeAxes = [] {
     for (AttitudeAxis* axis : {&RollAxis, &PitchAxis, &YawAxis}) ResetAttitudeAxis(*axis);
   };

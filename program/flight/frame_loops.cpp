@@ -116,6 +116,7 @@ constexpr float OrbitalJetForce = 200.0f;           // lbf of the translation je
 constexpr float SmallIncrement = 0.0001f;
 constexpr double OrbitalDeadband = 0.014;  // radians, the manual attitude deadband in orbit
 constexpr int32_t AscentEndFeet = 1000;    // an engine cut-off higher than this ends the ascent
+constexpr double InsertionSpeed = 5450.0;  // ft/s across the ground: the orbit the ascent aims at
 constexpr int32_t AscentFadeMs = 2000;
 constexpr float PathNodeApproach = 400.0f;  // nodes at which the recording camera reaches the LM
 constexpr int32_t ModeSettleMs = 500;
@@ -268,13 +269,22 @@ bool RunGuardedFrame(bool (*frame)(FrameLocals&), FrameLocals& locals) {
 
 // --- The surface loop ---------------------------------------------------------------------------
 
+// The ascent guidance cuts its engine off in orbit, at the speed its countdown display promises;
+// burnt on to the empty tank the stage would overshoot the orbit by a quarter.
+void CutOffInOrbit() {
+  if (!EngineOff && std::hypot(LMVelocity.x, LMVelocity.z) >= InsertionSpeed) EngineOff = true;
+}
+
 void RunGuidanceStep(MainDisplayForm& form) {
   if (IntroFlyby || !ControlsActive || !FrameSettled) return;
   switch (CurrentProgram) {
     case P12:
     case P70:
     case P71:
-      if (Staged) UpdatePitchSchedule();
+      if (Staged) {
+        UpdatePitchSchedule();
+        CutOffInOrbit();
+      }
       break;
     case P63:  // the braking phase flies the same law toward the landing spot
     case P64:

@@ -1,6 +1,7 @@
 // The ascent flown to its end from the launcher: the ascent stage waits on the surface, its engine
 // lifts it off the descent stage, and an engine cut-off well clear of the ground ends the flight in
 // the menu; and an ascent from the surface after a landing.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -220,6 +221,53 @@ TEST_F(Ascent, AfterALandingP12LiftsTheAscentStageOffTheDescentStage) {
   Quit();
   Run();
   EXPECT_FALSE(crashed_);
+}
+
+// The Ascent flight flown by P12 to its end: the countdown proceeded, the engine lifts the stage
+// and the guidance cuts it off at the orbit's speed, far beyond the landscape, where the altitude
+// still counts; the rate of climb reads positive all the way up, and the music plays on through
+// P12's start, which silences the rest.
+TEST_F(Ascent, P12FliesTheAscentToItsCutOffInOrbit) {
+  std::vector<float> altitudes;  // ft, every 40 s of the climb
+  bool climbReadNegative = false;
+  const auto musicPlays = [] { return MusicPlayer && MusicPlayer->Playing(); };
+  FlyTheAscent();
+  Do("the music before P12", [&] { EXPECT_TRUE(musicPlays()); });
+  StartP12();
+  WaitFor(
+      "the ignition", [] { return Staged && !EngineOff; }, 90s);
+  auto sampleAt = std::make_shared<double>(0.0);
+  WaitFor(
+      "the cut-off",
+      [&, sampleAt] {
+        if (DSKYNoun == "94" && DSKYRegister[1].starts_with("m") && LMVelocity.y > 1.0)
+          climbReadNegative = true;
+        if (MissionTime >= *sampleAt) {
+          altitudes.push_back(AltitudeAboveGround);
+          *sampleAt = MissionTime + 40000.0;
+        }
+        return EngineOff || Crashed;
+      },
+      900s);
+  Do("the cut-off in orbit", [&] {
+    EXPECT_FALSE(Crashed);
+    EXPECT_NEAR(std::hypot(LMVelocity.x, LMVelocity.z), 5450.0, 5.0) << "the orbit's speed";
+    EXPECT_GT(Fuel, 0.0f) << "cut off before the tank ran dry";
+    EXPECT_EQ(DSKYProgram, "12");
+    EXPECT_TRUE(musicPlays()) << "the music plays on";
+  });
+  WaitFor(
+      "the fade into the menu", [] { return !ControlsActive && SettingsOverlayShown; }, 10s);
+  Start();
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_FALSE(crashed_);
+  EXPECT_FALSE(climbReadNegative) << "noun 94's R2 read a climb negative";
+  ASSERT_GT(altitudes.size(), 10u);
+  EXPECT_EQ(std::ranges::adjacent_find(altitudes, std::greater_equal<>()), altitudes.end())
+      << "the altitude rises all the way: " << ::testing::PrintToString(altitudes);
+  EXPECT_GT(altitudes.back(), 150000.0f) << "the altitude counts on beyond the landscape";
 }
 
 }  // namespace

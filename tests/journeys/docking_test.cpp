@@ -112,6 +112,10 @@ TEST_F(OrbitalDocking, TheDockedLMUndocksAndFliesBackToAHardDock) {
     EXPECT_FALSE(Docked);
     drifting.push_back(journey::LookNow(0));
     EXPECT_LT(ApproachNow().closing, -0.25);
+    // The docked start runs P20, whose readouts show the drift: the range grows, the rate opens.
+    EXPECT_EQ(DSKYProgram, "20");
+    EXPECT_GT(DockRangeFeet, 1.0f);
+    EXPECT_LT(DockRangeRateFeet(), -0.25f);
   });
   Hold(PlusX, 800ms);  // not quite enough for a capture
   WaitFor(
@@ -196,8 +200,9 @@ std::vector<int32_t> PilotKeys() {
 }
 
 // From the rendezvous start the command module is 390 ft away, 250 ft up the probe axis and 300 ft
-// to the side: flown in on the jets the range and the range rate readouts follow the LM in, and
-// the probe is captured and latched. The flight begins undocked.
+// to the side: flown in on the jets the range and the range rate readouts follow the LM in, the
+// rate reading what the range's fall shows, and the probe is captured and latched. The flight
+// begins undocked.
 TEST_F(OrbitalDocking, TheRendezvousFliesInToAHardDock) {
   std::vector<float> ranges, rates;
   Held docked;
@@ -209,7 +214,7 @@ TEST_F(OrbitalDocking, TheRendezvousFliesInToAHardDock) {
   FlyByKeys(
       "the capture", PilotKeys,
       [&] {
-        if (ranges.empty() || MissionTime >= 10000.0 * static_cast<double>(ranges.size())) {
+        if (ranges.empty() || MissionTime >= 1000.0 * static_cast<double>(ranges.size())) {
           ranges.push_back(DockRangeFeet);
           rates.push_back(DockRangeRateFeet());
         }
@@ -226,15 +231,18 @@ TEST_F(OrbitalDocking, TheRendezvousFliesInToAHardDock) {
   EXPECT_LT(docked.range, 0.2f);
   EXPECT_EQ(SeenFrom(UiText[203]),
             (std::vector<std::string>{UiText[203], UiText[195], UiText[198], UiText[199]}));
-  // Every ten seconds of the flight in: the range falls from the start's to the drogue's, and
-  // the range rate shows the LM closing.
-  ASSERT_GT(ranges.size(), 5u);
+  // Every second of the flight in: the range falls from the start's to the drogue's, and the
+  // range rate is the rate of that fall, whatever the LM's drift across the line of sight.
+  ASSERT_GT(ranges.size(), 50u);
   EXPECT_NEAR(ranges.front(), 390.5f, 0.5f);
   EXPECT_TRUE(std::is_sorted(ranges.rbegin(), ranges.rend()));
   EXPECT_LT(ranges.back(), 30.0f);
   EXPECT_LT(rates.front(), 0.01f);
-  EXPECT_GT(*std::min_element(rates.begin() + 1, rates.end()), 0.1f);
   EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 2.0f);
+  for (size_t i = 1; i + 1 < ranges.size(); ++i) {
+    const float fall = (ranges[i - 1] - ranges[i + 1]) / 2.0f;  // ft/s
+    EXPECT_NEAR(rates[i], fall, 0.1f + 0.1f * std::fabs(fall)) << "at " << i << " s";
+  }
 }
 
 }  // namespace

@@ -42,8 +42,9 @@ std::vector<std::string> Heard(const std::vector<std::string>& files) {
   return heard;
 }
 
-// Out of the hatch, onto the porch, down the ladder to its foot: each place is heard once. A
-// step to the side ends with its key, and the flag stands where the walker planted it.
+// Out of the hatch, onto the porch, down the ladder to its foot: each place is heard once, and
+// on the surface the ground's answer. A step to the side ends with its key, and the flag stands
+// where the walker planted it.
 TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
   const std::vector<std::string> clips = {"onporch.wav", "downladder.wav", "footofladder.wav"};
   std::vector<std::string> heardOnThePath;
@@ -63,6 +64,15 @@ TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
   Do("the step", [&] { stepped = EVAEye; });
   Wait(1s);
   Do("the walker", [&] { standing = EVAEye; });
+  // The foot of the ladder's clip plays out, and the ground answers it.
+  WaitFor(
+      "the ground's answer", [] { return !journey::Plays("surface.wav").empty(); }, 30s);
+  Do("the clip at the foot of the ladder", [] {
+    const sound::PlayRecord foot = journey::Plays("footofladder.wav").back();
+    EXPECT_FALSE(foot.stop) << "cut off";
+    ASSERT_TRUE(foot.end);
+    EXPECT_GE(journey::Plays("surface.wav").back().start, *foot.end) << "the answer comes after";
+  });
   Press(engine::scan::kF);  // Plant Flag
   Do("the flag", [&] {
     EXPECT_TRUE(FlagPlanted);
@@ -76,6 +86,7 @@ TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
   Quit();
   Run();
   EXPECT_EQ(heardOnThePath, clips);
+  EXPECT_EQ(journey::Plays("surface.wav").size(), 1u);
   EXPECT_FLOAT_EQ(standing.x, stepped.x) << "the step ends with its key";
   EXPECT_FLOAT_EQ(standing.z, stepped.z) << "the step ends with its key";
 }

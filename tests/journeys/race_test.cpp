@@ -141,6 +141,8 @@ TEST_P(Race, FlownByKeysAndLanded) {
   Continue();
   WatchTheFlyby();
   Start();
+  // High enough for a pilot to read the loading text's advice and take the throttle.
+  Do("the start", [] { EXPECT_GT(AltitudeAboveGround, 90.0f) << "the race starts in the air"; });
   Press(engine::scan::kEnd);  // PGNS attitude hold: the keys fly the LM
   // The throttle keys' lever set near the hover before the throttle goes over to it.
   Hold(engine::scan::kRightBracket, 1s);

@@ -109,14 +109,15 @@ TEST_F(GeneratedScenarios, NineMissionsOfEveryTypeEachWithItsFlights) {
   // The "Test-11" box finds the flight by its native name; the German list shows its own.
   EXPECT_EQ(Text(shortFlight, "Mission Description 1", "Scenario Name"), "Short Flight P66");
   EXPECT_EQ(Text(shortFlight, "Mission Description 2", "Scenario Name"), "Kurzflug P66");
-  std::multiset<std::string> orbital;
+  // Both orbital flights run P20, the docked start too, whose displays then show the range and
+  // the rate once undocked.
+  std::multiset<std::string> orbital, docked;
   for (const auto& [file, mode] : programs["Orbital"]) {
     orbital.insert(mode);
-    if (mode == "-99") {
-      EXPECT_EQ(Text({"Orbital", file}, "Flight Parameters", "Docked"), "-1");
-    }
+    docked.insert(Text({"Orbital", file}, "Flight Parameters", "Docked"));
   }
-  EXPECT_EQ(orbital, (std::multiset<std::string>{"-99", "P20"}));
+  EXPECT_EQ(orbital, (std::multiset<std::string>{"P20", "P20"}));
+  EXPECT_EQ(docked, (std::multiset<std::string>{"-1", "0"}));
 }
 
 TEST_F(GeneratedScenarios, EveryScenarioCarriesEveryKeyAndLoadsCleanly) {

@@ -46,7 +46,7 @@ const RegisterCase kRegisterCases[] = {
     {"06", "18", 9, "p01000", "p34000", "p00000"}, {"50", "18", 7, "p01000", "p34000", "p00000"},
     {"06", "81", 9, "p01250", "m00300", "p10000"}, {"06", "42", 9, "p00000", "p00000", "p01250"},
     {"06", "43", 9, "p00340", "p03367", "p10234"}, {"06", "40", 9, "p00b03", "p01250", "p00150"},
-    {"06", "60", 9, "p00030", "m00050", "p00250"}, {"06", "94", 9, "p00015", "p00050", "p00250"},
+    {"06", "60", 9, "p00030", "m00050", "p00250"}, {"06", "94", 9, "p00015", "m00050", "p00250"},
     {"16", "92", 9, "p00057", "m00050", "p00250"}, {"50", "25", 6, "p00203", "bbbbbb", "bbbbbb"},
     {"50", "25", 8, "p00015", "bbbbbb", "bbbbbb"}, {"01", "71", 9, "p00150", "p00000", "p00000"},
     {"06", "69", 9, "b00000", "b00000", "b00000"}, {"00", "00", 9, "bbbbbb", "bbbbbb", "bbbbbb"},
@@ -76,7 +76,10 @@ class RegisterFormatting : public DSKYTest, public ::testing::WithParamInterface
     SetTimeDigits(TimeToIgnition);
     DockRangeFeet = 13200.0f;
     WorldScale = 1.0f;
-    DockSpeed = 1.5f;
+    // Closing on the drogue straight ahead at 1.5 ft/s.
+    ProbePoint = {};
+    DroguePoint = {0.0f, 100.0f, 0.0f};
+    LMVelocityWorld = {0.0f, 1.5f, 0.0f};
     LPDAngle = 42;
     LPDTimeTens = "3";
     LPDTimeOnes = "5";

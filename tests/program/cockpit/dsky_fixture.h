@@ -93,7 +93,7 @@ class DSKYTest : public ::testing::Test {
       LPDTimeOnes, AscentIgnited, DSKYNeighbours, UiText);
   SavedVariables flight_ = SavedVariables(
       APSThrust, AltitudeAboveGround, AscentFuelMass, AscentOnly, AscentStageFlying, UllageTranslation,
-      DescentFuelMass, DockRangeFeet, DockSpeed, WorldScale, DockClosingAngleRate,
+      DescentFuelMass, DockRangeFeet, ProbePoint, DroguePoint, LMVelocityWorld, WorldScale, DockClosingAngleRate,
       DockLateralAngleRate, EVAMode, EngineOff, EngineThrust, Fuel, HorizontalVelocityForward,
       IgnitionTime, LMVelocity, ManeuverTargets, MissionClock, PlatformAlignmentFlag, Staged,
       ThrottleCommand, ThrustAverage, ThrustAverageLength, TimeToAscentIgnition, TimeToIgnition,

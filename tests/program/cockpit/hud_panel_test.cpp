@@ -84,7 +84,9 @@ TEST_F(HudPanelTest, EachProgramHasItsReadoutLine) {
   DockClosingAngleRate = 1.25f;
   DockLateralAngleRate = -2.5f;
   WorldScale = 1.0f;
-  DockSpeed = 0.5f;
+  ProbePoint = {};
+  DroguePoint = {0.0f, 100.0f, 0.0f};
+  LMVelocityWorld = {0.0f, 0.5f, 0.0f};
   DockRangeFeet = 310.25f;
   struct Case {
     int32_t program;

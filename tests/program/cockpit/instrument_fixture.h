@@ -160,7 +160,7 @@ class InstrumentTest : public SceneTest {
 
   SavedVariables instruments_ = SavedVariables(
       CurrentProgram, AltitudeAboveGround, AltitudeFeet, LMVelocity, HorizontalVelocityForward,
-      HorizontalVelocityLateral, DockRangeFeet, DockSpeed, WorldScale, DockClosingAngleRate,
+      HorizontalVelocityLateral, DockRangeFeet, ProbePoint, DroguePoint, LMVelocityWorld, WorldScale, DockClosingAngleRate,
       DockLateralAngleRate, RollAxis,
       PitchAxis, YawAxis, ThrustAverage, ThrustToWeight, FuelPercent, CockpitCounterValue,
       InstrumentReadouts, XPointerHighScale, MissionClock, EventClock, IgnitionTime, TimeToIgnition,

@@ -80,7 +80,9 @@ TEST_F(InstrumentTest, TapesFollowTheDockingValuesInP20AndFreezeInTheCoastingPro
   CurrentProgram = P20;
   DockRangeFeet = 120;
   WorldScale = 1.0f;
-  DockSpeed = 1.5f;
+  ProbePoint = {};
+  DroguePoint = {0.0f, 100.0f, 0.0f};
+  LMVelocityWorld = {0.0f, 1.5f, 0.0f};
   DrawAltitudeTape();
   DrawAltitudeRateTape();
   EXPECT_EQ(InstrumentReadouts.ShownAltitude, 120);

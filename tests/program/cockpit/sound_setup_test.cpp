@@ -228,6 +228,10 @@ TEST_F(SoundSetup, StopsTheMusicOnlyWithSoundOn) {
 TEST_F(SoundSetup, PhaseClipsPlayOnceAProgramRun) {
   CreateSounds();
   auto& clips = MissionVoiceSounds;
+  // Off the path in flight, where nobody walks, the surface sound waits for the walk.
+  WalkPathMode = false;
+  UpdatePhaseSounds();
+  EXPECT_FALSE(Playing(SurfaceSound));
   WalkPathMode = true;
   WalkPathValue = 1.3f;
   UpdatePhaseSounds();
@@ -244,16 +248,22 @@ TEST_F(SoundSetup, PhaseClipsPlayOnceAProgramRun) {
   UpdatePhaseSounds();
   EXPECT_TRUE(Playing(clips[FootOfLadderClip]));
 
-  // The path left, the surface sound starts once and the clip at the foot of the ladder stops.
+  // The path left, the clip at the foot of the ladder plays out; the surface sound answers it
+  // once it has ended, and once only.
   LandedSound->Play();
   WalkPathMode = false;
+  EVAViewFlag = true;
   UpdatePhaseSounds();
   EXPECT_FALSE(Playing(LandedSound));
-  EXPECT_FALSE(Playing(clips[FootOfLadderClip]));
+  EXPECT_TRUE(Playing(clips[FootOfLadderClip]));
+  EXPECT_FALSE(Playing(SurfaceSound));
+  clips[FootOfLadderClip]->Stop();
+  UpdatePhaseSounds();
   EXPECT_TRUE(Playing(SurfaceSound));
   SurfaceSound->Stop();
   UpdatePhaseSounds();
   EXPECT_FALSE(Playing(SurfaceSound));
+  EVAViewFlag = false;
 
   // A later flight of the same run.
   CreateSounds();

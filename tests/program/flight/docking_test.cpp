@@ -169,7 +169,7 @@ TEST_F(Docking, ADockedLMStaysDockedUntilUndocked) {
 // at 2 milliradians of the range a second and drifting forward at 5.
 TEST_F(Docking, TheRendezvousNounsShowTheDockingStepsRangeRateAndAngles) {
   const SavedVariables dsky(DSKYVerb, DSKYNoun, DSKYRegister, VerbFlash, NounFlash, CurrentProgram,
-                            DockRangeFeet, DockSpeed, DockClosingAngleRate, DockLateralAngleRate);
+                            DockRangeFeet, DockClosingAngleRate, DockLateralAngleRate);
   const double rangeFeet = 13200.0;
   Approach(static_cast<float>(rangeFeet) / WorldScale, 0.0f);
   const double up = rangeFeet * std::tan(0.002), fore = rangeFeet * std::tan(0.005);
@@ -181,9 +181,11 @@ TEST_F(Docking, TheRendezvousNounsShowTheDockingStepsRangeRateAndAngles) {
     FormatVerbNounDisplay();
     return DSKYRegister;
   };
-  // The closing speed is 71.08 ft/s: noun 49 shows it to a tenth, noun 78 whole.
-  EXPECT_EQ(show("49"), (std::array<std::string, 3>{"p00250", "p07108", "bbbbb4"}));
-  EXPECT_EQ(show("78"), (std::array<std::string, 3>{"p00250", "p00711", "b0bb00"}));
+  // The range closes at 26.4 ft/s, the climb toward the drogue; the forward drift across the
+  // line of sight, which would make the LM's whole speed 71.08 ft/s, closes nothing. Noun 49 shows
+  // the rate to a tenth, noun 78 whole.
+  EXPECT_EQ(show("49"), (std::array<std::string, 3>{"p00250", "p02640", "bbbbb4"}));
+  EXPECT_EQ(show("78"), (std::array<std::string, 3>{"p00250", "p00264", "b0bb00"}));
   VerbFlash = true;
   EXPECT_EQ(show("72"), (std::array<std::string, 3>{"p00500", "p00200", "bbbbbb"}))
       << "the forward drift first, then the closing";

@@ -121,6 +121,18 @@ inline void ReleaseScene() {
   for (MeshPtr* root : SceneMeshes()) root->reset();
 }
 
+// Drops the scene and the engine objects BuildScene made: a program started later in the same
+// process makes its own engine, and what was made on this one must not outlive it.
+inline void ReleaseEngine() {
+  ReleaseScene();
+  ViewCameras[1] = nullptr;
+  Screen2DDraw.reset();
+  Screen2DText.reset();
+  Scene.reset();
+  Globals.reset();
+  Engine.reset();
+}
+
 // What the frames of the headless LM keep from one to the next, as one call of the loop does.
 inline FrameLocals Locals;
 
