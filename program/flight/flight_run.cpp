@@ -135,7 +135,7 @@ void ForgetTheLastFlightsFrames() {
   ContactPointsWorld = ContactPointsShifted = {};
   ContactPointDepth = {};
   DockVelocityFore = DockVelocitySide = DockVelocityUp = {};
-  DockRangeRaw = DockAxialDistance = DockRangeFeet = DockSpeed = ProbeInsertion = 0.0f;
+  DockRangeRaw = DockAxialDistance = DockRangeFeet = ProbeInsertion = 0.0f;
   DockPitchError = DockRollError = DockAzimuthAngle = DockElevationAngle = 0.0f;
   DockClosingAngleRate = DockLateralAngleRate = 0.0f;
   CaptureSpeed = CaptureDeceleration = 0.0;
