@@ -31,7 +31,7 @@ UNREAD_FAULTS = {
     'AscentStartTime', 'ContactRecord', 'DSKYRestorePending', 'DebrisShown', 'DescentRateChanged',
     'DockAzimuthAngle', 'DockElevationAngle', 'EVAWalking', 'FitStartRecord', 'FrameSkipFlag',
     'ManeuverComplete', 'MenuJoystickChoice', 'MenuSoundChoice', 'NeedleKeyFlag',
-    'PlatformAlignmentFlag', 'PreviousView', 'RacePathLine', 'ReplayScore', 'SavedMeshPosition',
+    'PlatformAlignmentFlag', 'PreviousView', 'RacePathLine', 'SavedMeshPosition',
     'SceneReferencePoint', 'UpAxisUnit'
 }
 

@@ -83,11 +83,9 @@ TEST_P(GuidedDescent, TouchesDownOnLevelGround) {
   WatchTheFlyby();
   Start();
   if (std::string(descent.flight).ends_with("P63")) {
-    // Below the high gate the screen asks for the approach program, and the user keys it.
+    // Below the high gate the user keys the approach program, as the P63 help says.
     WaitFor(
-        "the call for P64",
-        [] { return MessageText[0].Text.find("VERB 3 7 ENTER, 6 4 ENTER") != std::string::npos; },
-        900s);
+        "the high gate", [] { return AltitudeAboveGround < 7000.0f; }, 900s);
     KeyDSKY("V37E64E");
   }
   WaitFor(
