@@ -185,6 +185,7 @@ void ResetFlightState() {
   ThrottleKeyValue = 0.0f;
   // Keys held back in the last flight's last frames are not this flight's commands.
   HeldBackKeyCodes.clear();
+  DescentRateChanged = false;
   Docked = false;
   ProbeCaptured = ProbeRetracting = DockContact = false;
   ManeuverActive = false;
