@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/win/numbers.h"
 #include "program/cockpit/cockpit_services.h"
@@ -13,6 +15,7 @@
 #include "program/missions/missions_state.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/views.h"
+#include "program/startup/startup_state.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ constexpr float CrashCameraStartYaw = -90.0f;  // degrees
 constexpr int32_t CrashReasonMs = 20000;
 constexpr uint32_t CrashReasonBox = 0xFFFF0000;
 constexpr uint32_t CrashReasonLetters = 0xFFFFFFFF;
+constexpr char LeaningText[] = "Crashed: touched down leaning %s degrees (the legs take %s)";
+constexpr char TooFastText[] = "Crashed: the probes touched at over %s ft/s";
+constexpr char SlopeText[] = "Crashed: tipped over on a %s degree slope (the LM stands on %s)";
 
 Vector3d lastDisplacement;   // world units moved in this frame's integration
 Vector3 descentStageOffset;  // from the LM, world units, as last placed
@@ -183,10 +189,11 @@ void TakeBackLastStep() {
 
 // A crash at touchdown says why: the limits are the legs', and a pilot who flew within the help's
 // advice but leaned or came down on a slope would otherwise not know what went wrong.
-std::string Whole(double x) { return std::to_string(std::lround(x)); }
-
-void CrashAtTouchdown(const std::string& why) {
-  ShowMessage2("Crashed: " + why, CrashReasonMs, CrashReasonBox, CrashReasonLetters);
+void CrashAtTouchdown(const char* why, std::initializer_list<double> figures) {
+  std::vector<std::string> numbers;
+  for (const double figure : figures) numbers.push_back(std::to_string(std::lround(figure)));
+  ShowMessage2(EnsureTralexa().TranslateString(why, numbers), CrashReasonMs, CrashReasonBox,
+               CrashReasonLetters);
   CrashLM();
 }
 
@@ -226,11 +233,10 @@ void JudgeFootpads() {
       TipOnFootpad(i, rateDamping);
       PadDown[static_cast<size_t>(i)] = true;
     } else if (FrameSettled) {
-      CrashAtTouchdown(ContactLightOn ? "touched down leaning " + Whole(tilt) +
-                                            " degrees (the legs take " +
-                                            Whole(MaxTouchdownTiltDegrees) + ")"
-                                      : "the probes touched at over " +
-                                            Whole(ContactLightMaxSpeed) + " ft/s");
+      if (ContactLightOn)
+        CrashAtTouchdown(LeaningText, {tilt, MaxTouchdownTiltDegrees});
+      else
+        CrashAtTouchdown(TooFastText, {ContactLightMaxSpeed});
       PadDown[static_cast<size_t>(i)] = true;
     }
   }
@@ -242,9 +248,7 @@ void JudgeFootpads() {
   // back again later would lift it off the ground.
   TakeBackLastStep();
   const double slope = GroundSlopeDegrees();
-  if (slope > MaxGroundSlopeDegrees)
-    CrashAtTouchdown("tipped over on a " + Whole(slope) + " degree slope (the LM stands on " +
-                     Whole(MaxGroundSlopeDegrees) + ")");
+  if (slope > MaxGroundSlopeDegrees) CrashAtTouchdown(SlopeText, {slope, MaxGroundSlopeDegrees});
 }
 
 }  // namespace

@@ -325,7 +325,7 @@ void SoundAndScoreTheLanding(MainDisplayForm& form) {
   if (!ScoreEligible) {
     // A landing the computer flew says why it has no score, rather than leave the user waiting.
     if (ScoreLostToAuto)
-      ShowMessage2(EnsureTralexa().GetTranslation(NotScoredText), ScoreMessageMs, ScoreBox,
+      ShowMessage2(EnsureTralexa().TranslateString(NotScoredText, {}), ScoreMessageMs, ScoreBox,
                    ScoreLetters);
     return;
   }
