@@ -533,10 +533,15 @@ void WritePanel(Pictures& out, const fs::path& layout) {
            Align::Right);
     }
     out.Write("Textures/LPD.png", lpd);
+    // The cockpit view's scale is laid over the window and the panel below it; the panel's
+    // instrument holes would show the marks below the sill across the attitude ball, so the scale
+    // ends at the sill (the picture's row 266 where the program lays it), after its 40 mark.
+    constexpr float WindowSill = 266.0f;
     ArgbImage view(512, 512, Transparent);
-    Line(view, 256, 40, 256, 472, 4, Argb(255, 80, 80));
+    Line(view, 256, 40, 256, WindowSill, 4, Argb(255, 80, 80));
     for (int k = 0; k <= 8; ++k) {
       const float y = 40 + 432.0f * static_cast<float>(k) / 8;
+      if (y > WindowSill) break;
       Line(view, 200, y, 312, y, 3, Argb(255, 80, 80));
       Text(view, Number(static_cast<float>(k * 10), buffer), 190, y + 8, 20, Argb(255, 80, 80),
            Align::Right);
