@@ -5,8 +5,10 @@
 #include <array>
 #include <bit>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/script_file.h"
@@ -330,7 +332,7 @@ int32_t RunScriptImage(std::span<const uint8_t> image, uint64_t stepBudget, uint
 }
 
 int32_t LoadScript(const char* fileName) {
-  if (fileName == nullptr || fileName[0] == '\0') return 1;
+  if (fileName == nullptr || fileName[0] == '\0') return Refused("Script", "no file name", 1);
   const auto image = win::ReadFileBytes(HostPath(fileName), kMaxScriptBytes);
   if (!image) {
     AddLog("Script : can't read %s", fileName);
