@@ -402,7 +402,7 @@ int32_t Entity_MoveRelative(int32_t entity, float alongZ, float alongY, float al
 }
 
 int32_t Entity_GetLookAtPoint(int32_t entity, int32_t, float* x, float* y, float* z) {
-  if (NamedEntity(entity) != nullptr) return 1;
+  if (EntityAt(entity) != nullptr) return 1;
   AddLog("ENTITY MANAGER : Entity_GetLookAtPoint : Bad entity index %d", entity);
   Write(x, 0.0f);
   Write(y, 0.0f);

@@ -333,7 +333,7 @@ int32_t Entity_GetAnimationLength(int32_t entity, int32_t animation) {
 
 int32_t Entity_GetAnimationName(int32_t entity, int32_t animation, char* name) {
   const char* bad = "ENTITY MANAGER : Entity_GetAnimationName : Bad entity or animation index";
-  const EntityRecord* record = NamedEntity(entity);
+  const EntityRecord* record = EntityAt(entity);
   if (record == nullptr || animation < 0) {
     AddLog("%s", bad);
     return 0;

@@ -109,7 +109,7 @@ int32_t MD2_Delete(ActorModel2* model) {
 
 int32_t MD2System_Collide(int32_t entity, const D3DVECTOR* start, const D3DVECTOR* end,
                           float* distance) {
-  const EntityRecord* record = NamedEntity(entity);
+  const EntityRecord* record = EntityAt(entity);
   if (record == nullptr) {
     AddLog("MD2 SYSTEM COLLIDE : Bad entity index %d", entity);
     return 0;

@@ -13,7 +13,6 @@
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/script_file.h"
 #include "library/core/vortanautil.h"
-#include "platform/win/byte_reader.h"
 #include "platform/win/window_messages.h"
 
 using namespace d3d;
@@ -333,7 +332,7 @@ int32_t RunScriptImage(std::span<const uint8_t> image, uint64_t stepBudget, uint
 
 int32_t LoadScript(const char* fileName) {
   if (fileName == nullptr || fileName[0] == '\0') return Refused("Script", "no file name", 1);
-  const auto image = win::ReadFileBytes(HostPath(fileName), kMaxScriptBytes);
+  const auto image = ReadLibraryFile(HostPath(fileName), kMaxScriptBytes, "Script");
   if (!image) {
     AddLog("Script : can't read %s", fileName);
     return 1;

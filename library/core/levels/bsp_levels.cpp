@@ -15,7 +15,6 @@
 #include "library/core/render/texture_factory.h"
 #include "library/core/render/viewport.h"
 #include "library/core/vortanautil.h"
-#include "platform/win/byte_reader.h"
 #include "platform/win/performance_counter.h"
 
 using namespace d3d;
@@ -318,7 +317,7 @@ int32_t BSPSystem_Load(int32_t levelIndex, const char* path, int32_t, int32_t,
   BspLevel* level = Record(levelIndex);
   if (level == nullptr) return 0;
   if (path == nullptr) return Refused("BSP SYSTEM", "no path (null)");
-  const auto bytes = win::ReadFileBytes(HostPath(path), kMaxFileBytes);
+  const auto bytes = ReadLibraryFile(HostPath(path), kMaxFileBytes, "BSP SYSTEM");
   if (!bytes) {
     if (File_Exists(path)) {
       AddLog(

@@ -13,7 +13,6 @@
 #include "library/core/render/pcx.h"
 #include "platform/d3dx/texture.h"
 #include "platform/win/ascii_case.h"
-#include "platform/win/byte_reader.h"
 
 using namespace d3d;
 
@@ -636,7 +635,7 @@ int32_t LoadPCX(const char* file, IDirect3DTexture8** texture) {
   *texture = nullptr;
   AddLog("TEXTURE FACTORY : Load PCX %s ", file != nullptr ? file : "");
   if (file == nullptr || CurrentDevice == nullptr) return 0;
-  const auto bytes = win::ReadFileBytes(HostPath(file), d3dx::kMaxImageFileBytes);
+  const auto bytes = ReadLibraryFile(HostPath(file), d3dx::kMaxImageFileBytes, kTextureManager);
   if (!bytes) return 0;
   const auto image = DecodePcx(*bytes);
   if (!image) {

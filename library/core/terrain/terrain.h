@@ -110,7 +110,9 @@ struct TerrainRecord {
 extern TerrainRecord* TerrainTable;
 extern int32_t TerrainCount;
 
-// The record of id, or null when id is outside the table; a refusal the caller's export logs.
+// The record of id, or null when id is outside the table, for an export that logs in its own words.
+TerrainRecord* TerrainAt(int32_t id);
+// The same, its refusal logged in the calling export's name.
 TerrainRecord* FindTerrain(int32_t id,
                            const std::source_location& where = std::source_location::current());
 // The record of id when it holds data, else null, logged as above.

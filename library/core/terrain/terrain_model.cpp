@@ -439,12 +439,14 @@ void SetPlacement(int32_t id, float* field, float x, float y, float z) {
 
 }  // namespace
 
+TerrainRecord* TerrainAt(int32_t id) {
+  return id >= 0 && id < TerrainCount ? &TerrainTable[id] : nullptr;
+}
+
 TerrainRecord* FindTerrain(int32_t id, const std::source_location& where) {
-  if (id < 0 || id >= TerrainCount) {
-    LogRefusal("LANDSCAPE", where, "no landscape #" + std::to_string(id));
-    return nullptr;
-  }
-  return &TerrainTable[id];
+  TerrainRecord* terrain = TerrainAt(id);
+  if (terrain == nullptr) LogRefusal("LANDSCAPE", where, "no landscape #" + std::to_string(id));
+  return terrain;
 }
 
 TerrainRecord* FindGeneratedTerrain(int32_t id, const std::source_location& where) {
@@ -542,7 +544,7 @@ int32_t Terrain_Create(int32_t id) {
 int32_t Terrain_Generate(int32_t id, const char* heightMapFile, int32_t precision,
                          int32_t chunkColumns, int32_t chunkRows, float x, float y, float z,
                          int32_t smoothLevel) {
-  TerrainRecord* terrain = FindTerrain(id);
+  TerrainRecord* terrain = TerrainAt(id);
   if (terrain == nullptr) {
     AddLog("LANDSCAPE : Landscape object #%d doesn't exist", id);
     return 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <span>
 #include <string>
@@ -295,6 +297,39 @@ TEST_F(BadArguments, IdentifiersAfterReleaseAllAndSecondReleasesAreRefused) {
   };
   for (const BadCall& c : twice) c.run();  // the first: done (a light's answer is its index)
   ExpectRefused(twice, "twice: ");
+}
+
+// A file larger than its reader takes is refused before it is read, in a line that names the file,
+// says that it is too large and gives the limit.
+TEST_F(BadArguments, FilesPastTheirReadersLimitAreRefusedAsTooLarge) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  ASSERT_EQ(BSPSystem_Create(), 0);
+  ASSERT_EQ(Terrain_Create(0), 0);
+  d3d::IDirect3DTexture8* texture = nullptr;
+  const struct {
+    const char* file;
+    std::function<int32_t(const char*)> load;
+    int32_t refused;
+  } cases[] = {
+      {"huge.bsp", [](const char* p) { return BSPSystem_Load(0, p, 0, 0, nullptr, 0); }, 0},
+      {"huge.ter", [](const char* p) { return Terrain_LoadTerrainData(0, p, 0); }, 0},
+      {"huge.pcx", [&](const char* p) { return LoadPCX(p, &texture); }, 0},
+      {"huge.scr", [](const char* p) { return LoadScript(p); }, 1},
+  };
+  constexpr uintmax_t kHuge = uintmax_t{2}
+                              << 30;  // bytes, past every limit; sparse: nothing written
+  for (const auto& c : cases) {
+    const std::filesystem::path path = Folder() / c.file;
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, kHuge);
+    EXPECT_EQ(c.load(path.string().c_str()), c.refused) << c.file;
+    const std::string said = path.string() + " is too large: " + std::to_string(kHuge) +
+                             " bytes, where a file of this kind takes at most ";
+    bool found = false;
+    for (const std::string& line : LogMessages())
+      found = found || line.find(said) != std::string::npos;
+    EXPECT_TRUE(found) << said;
+  }
 }
 
 }  // namespace
