@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 #include <set>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 
@@ -1005,6 +1006,9 @@ XFileDocument ReadXFile(std::span<const uint8_t> file, const XTemplateSet& regis
 }
 
 XFileDocument ReadXFile(const std::filesystem::path& path, const XTemplateSet& registered) {
+  if (std::string tooLarge = win::FileTooLarge(path, kMaxFileBytes, "an X file");
+      !tooLarge.empty())
+    throw XFileError(tooLarge);
   auto bytes = win::ReadFileBytes(path, kMaxFileBytes);
   if (!bytes) throw XFileError("cannot read X file " + path.string());
   try {

@@ -2,27 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <system_error>
 
 #include "platform/d3dx/intersect.h"
 #include "platform/engine/engine.h"
 #include "platform/engine/engine_error.h"
 #include "platform/win/app_path.h"
-#include "platform/win/byte_reader.h"
 
 namespace engine {
 
 using d3dx::D3DXVECTOR3;
-
-namespace {
-
-constexpr size_t kMaxHeightFileBytes =
-    20 + size_t{HeightGrid::kMaxSide} * HeightGrid::kMaxSide * sizeof(float);
-
-}  // namespace
 
 void EngineLandscape::Generate(const std::string& texturePath, int32_t precision, float, float,
                                int32_t, int32_t, int32_t) {
@@ -31,20 +21,9 @@ void EngineLandscape::Generate(const std::string& texturePath, int32_t precision
 }
 
 void EngineLandscape::LoadHeightMap(const std::string& programPath, int32_t, int32_t, int32_t) {
-  const std::filesystem::path path = win::ResolvePath(programPath);
-  // A file larger than the largest grid is refused by its size, before anything of it is held.
-  std::error_code error;
-  if (const auto size = std::filesystem::file_size(path, error);
-      !error && size > kMaxHeightFileBytes) {
-    throw EngineError("LoadHeightMap: " + path.string() + " is too large: " +
-                      std::to_string(size) + " bytes, where a height grid takes at most " +
-                      std::to_string(kMaxHeightFileBytes));
-  }
-  const auto bytes = win::ReadFileBytes(path, kMaxHeightFileBytes);
-  if (!bytes) throw EngineError("LoadHeightMap: cannot read " + path.string());
   std::string why;
-  auto grid = ReadHeightGrid(*bytes, &why);
-  if (!grid) throw EngineError("LoadHeightMap: " + path.string() + ": " + why);
+  auto grid = ReadHeightGridFile(win::ResolvePath(programPath), &why);
+  if (!grid) throw EngineError("LoadHeightMap: " + why);
   grid_ = std::move(*grid);
   heightRevision_ = NextGeometryRevision();
 }

@@ -5,9 +5,11 @@
 #include <iterator>
 #include <numbers>
 
+#include "platform/d3dx/image_file.h"
 #include "platform/d3dx/texture.h"
 #include "platform/engine/engine_error.h"
 #include "platform/win/app_path.h"
+#include "platform/win/byte_reader.h"
 
 namespace engine {
 
@@ -21,6 +23,9 @@ int32_t EngineTextureFactory::LoadTexture(const std::string& programPath, const 
                                           int32_t width, int32_t height, uint32_t colourKey,
                                           int32_t, int32_t) {
   const std::string path = win::ResolvePath(programPath).string();
+  if (std::string tooLarge = win::FileTooLarge(path, d3dx::kMaxImageFileBytes, "an image");
+      !tooLarge.empty())
+    throw EngineError("LoadTexture: " + tooLarge);
   d3dx::D3DXIMAGE_INFO info{};
   if (d3dx::D3DXGetImageInfoFromFileA(path.c_str(), &info) != d3d::D3D_OK)
     throw EngineError("LoadTexture: cannot read the image " + path);

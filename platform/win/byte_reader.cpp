@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <system_error>
 
 namespace win {
 
@@ -63,6 +64,15 @@ std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& p
   file.seekg(0);
   if (!file.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
   return bytes;
+}
+
+std::string FileTooLarge(const std::filesystem::path& path, size_t maxBytes,
+                         const std::string& what) {
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size <= maxBytes) return {};
+  return path.string() + " is too large: " + std::to_string(size) + " bytes, where " + what +
+         " takes at most " + std::to_string(maxBytes);
 }
 
 }  // namespace win

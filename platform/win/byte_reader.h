@@ -77,4 +77,9 @@ class ByteReader {
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& path,
                                                   size_t maxBytes);
 
+// The refusal of a file larger than a reader takes, for its message: "<path> is too large: <size>
+// bytes, where <what> takes at most <maxBytes>". Empty when the file is no larger, or has no size.
+std::string FileTooLarge(const std::filesystem::path& path, size_t maxBytes,
+                         const std::string& what);
+
 }  // namespace win

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/scene_time.h"
@@ -26,8 +27,9 @@ D3DXMATRIX Identity() {
 }
 
 int32_t Rotate(int32_t entity, float angle, int32_t world,
-               D3DXMATRIX* (*rotation)(D3DXMATRIX*, float)) {
-  EntityRecord* record = EntityAt(entity);
+               D3DXMATRIX* (*rotation)(D3DXMATRIX*, float),
+               const std::source_location& where = std::source_location::current()) {
+  EntityRecord* record = NamedEntity(entity, where);
   if (record == nullptr) return 0;
   D3DXMATRIX turn;
   rotation(&turn, angle);
@@ -49,8 +51,9 @@ bool SetGroupField(EntityRecord& record, int32_t group, int32_t AttributeMateria
   return true;
 }
 
-AttributeMaterial* GroupAt(int32_t entity, int32_t group) {
-  EntityRecord* record = EntityAt(entity);
+AttributeMaterial* GroupAt(int32_t entity, int32_t group,
+                           const std::source_location& where = std::source_location::current()) {
+  EntityRecord* record = NamedEntity(entity, where);
   if (record == nullptr || group < 0 || static_cast<size_t>(group) >= record->groups.size())
     return nullptr;
   return &record->groups[static_cast<size_t>(group)];
@@ -94,6 +97,12 @@ int32_t Entity_AllocateSlot() {
 EntityRecord* EntityAt(int32_t entity) {
   if (entity < 0 || static_cast<size_t>(entity) >= EntityTable.size()) return nullptr;
   return &EntityTable[static_cast<size_t>(entity)];
+}
+
+EntityRecord* NamedEntity(int32_t entity, const std::source_location& where) {
+  EntityRecord* record = EntityAt(entity);
+  if (record == nullptr) LogRefusal("ENTITY MANAGER", where, "no entity " + std::to_string(entity));
+  return record;
 }
 
 EntityRecord* LoggedEntityAt(int32_t entity, const char* message) {
@@ -199,26 +208,26 @@ int32_t Entity_SpaceTest(const D3DXMATRIX& space, int32_t identifier, const Mode
 // ----------------------------------------------------------------------------
 
 int32_t Entity_Enable(int32_t entity, int32_t enable) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->enabled = enable != 0 ? 1 : 0;
   return 1;
 }
 
 int32_t Entity_IsVisible(int32_t entity) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   return record == nullptr ? -1 : record->visible;
 }
 
 int32_t Entity_EnableFrustumCulling(int32_t entity, int32_t enable) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->frustumCulling = enable;
   return 1;
 }
 
 int32_t Entity_SetCullingMode(int32_t entity, int32_t cullMode) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->cullMode = cullMode;
   return 1;
@@ -248,14 +257,14 @@ int32_t Entity_SetShadowOptions(int32_t, const d3dx::D3DXPLANE*, const float*, f
 // ---------------------------------------------------------------------------------------
 
 int32_t Entity_GetName(int32_t entity, char* name) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || name == nullptr) return 0;
   CopyToField(name, kPathBufferSize, record->name);
   return 1;
 }
 
 int32_t Entity_SetName(int32_t entity, const char* name) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || name == nullptr) return 0;
   record->name = EntityText(name);
   return 1;
@@ -272,7 +281,7 @@ int32_t Entity_GetEntityIDByName(const char* name) {
 // -----------------------------------------------------------------------------------
 
 int32_t Entity_SetPosition(int32_t entity, float x, float y, float z) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->position = {{x, y, z}};
   record->dirty = true;
@@ -280,7 +289,7 @@ int32_t Entity_SetPosition(int32_t entity, float x, float y, float z) {
 }
 
 int32_t Entity_GetPosition(int32_t entity, float* x, float* y, float* z) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   Write(x, record->position.x);
   Write(y, record->position.y);
@@ -289,7 +298,7 @@ int32_t Entity_GetPosition(int32_t entity, float* x, float* y, float* z) {
 }
 
 int32_t Entity_SetScale(int32_t entity, float x, float y, float z) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->scale = {{x, y, z}};
   record->dirty = true;
@@ -297,7 +306,7 @@ int32_t Entity_SetScale(int32_t entity, float x, float y, float z) {
 }
 
 int32_t Entity_GetScale(int32_t entity, float* x, float* y, float* z) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   Write(x, record->scale.x);
   Write(y, record->scale.y);
@@ -306,7 +315,7 @@ int32_t Entity_GetScale(int32_t entity, float* x, float* y, float* z) {
 }
 
 int32_t Entity_SetRotation(int32_t entity, float x, float y, float z) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->angles = {{x, y, z}};
   d3dx::D3DXMatrixRotationYawPitchRoll(&record->rotation, y, x, z);
@@ -346,7 +355,7 @@ int32_t Entity_SetRotationAxis(int32_t entity, int32_t axisMode) {
 }
 
 int32_t Entity_SetRotationMatrix(int32_t entity, const D3DMATRIX* matrix) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || matrix == nullptr) return 0;
   static_cast<D3DMATRIX&>(record->rotation) = *matrix;
   record->dirty = true;
@@ -354,14 +363,14 @@ int32_t Entity_SetRotationMatrix(int32_t entity, const D3DMATRIX* matrix) {
 }
 
 int32_t Entity_GetRotationMatrix(int32_t entity, D3DMATRIX* matrix) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || matrix == nullptr) return 0;
   *matrix = record->rotation;
   return 1;
 }
 
 int32_t Entity_SetMatrix(int32_t entity, const D3DMATRIX* matrix) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || matrix == nullptr) return 0;
   static_cast<D3DMATRIX&>(record->world) = *matrix;
   static_cast<D3DMATRIX&>(record->rotation) = *matrix;
@@ -372,7 +381,7 @@ int32_t Entity_SetMatrix(int32_t entity, const D3DMATRIX* matrix) {
 }
 
 int32_t Entity_GetMatrix(int32_t entity, D3DMATRIX* matrix) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || matrix == nullptr) return 0;
   *matrix = record->world;
   return 1;
@@ -403,7 +412,7 @@ int32_t Entity_GetLookAtPoint(int32_t entity, int32_t, float* x, float* y, float
 
 int32_t VortanaUtils_SetSettings(int32_t entity, const D3DVECTOR* position,
                                  const D3DVECTOR* rotation, const D3DVECTOR* scale) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   if (position != nullptr) record->position = AsVector(*position);
   if (rotation != nullptr) record->angles = AsVector(*rotation);
@@ -422,7 +431,7 @@ int32_t Entity_GetMaterialCount(int32_t entity) {
 }
 
 int32_t Entity_GetGroupNumber(int32_t entity) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   return record == nullptr ? 0 : static_cast<int32_t>(record->groups.size());
 }
 
@@ -437,14 +446,14 @@ int32_t Entity_GetTexture(int32_t entity, int32_t group) {
 }
 
 int32_t Entity_SetMaterial(int32_t entity, int32_t material, int32_t group) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   return record != nullptr && SetGroupField(*record, group, &AttributeMaterial::material, material)
              ? 1
              : 0;
 }
 
 int32_t Entity_SetTexture(int32_t entity, int32_t texture, int32_t group) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   return record != nullptr && SetGroupField(*record, group, &AttributeMaterial::texture, texture)
              ? 1
              : 0;

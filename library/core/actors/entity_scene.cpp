@@ -3,12 +3,14 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 #include "library/core/actors/entities.h"
 #include "library/core/actors/keyframe_clock.h"
 #include "library/core/actors/md2_entity.h"
 #include "library/core/actors/mdl_entity.h"
 #include "library/core/actors/skinned_entity.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/scene_time.h"
@@ -139,7 +141,7 @@ D3DXMATRIX OffsetBy(const D3DVECTOR* offset) {
 // ---------------------------------------------------------------------------
 
 int32_t Scene_CreateEntity(const char* path, const char* name, int32_t loadTextures) {
-  if (path == nullptr) return -1;
+  if (path == nullptr) return Refused("ENTITY CREATION", "no path (null)", -1);
   // An entity of the path shares its model: its kind's creator finds the model by path.
   for (const EntityRecord& record : EntityTable)
     if (record.inUse && record.kind != kModelKindNone && record.path == path)
@@ -162,7 +164,7 @@ int32_t Scene_CreateEntity(const char* path, const char* name, int32_t loadTextu
 }
 
 int32_t Entity_Destroy(int32_t entity) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   if (record->inUse && record->kind == kModelKindMDL) MDL_ReleaseModel(record->mdlModel);
   if (record->inUse && record->kind == kModelKindMD2) MD2_ReleaseModel(record->md2Model);
@@ -173,18 +175,18 @@ int32_t Entity_Destroy(int32_t entity) {
 }
 
 int32_t Entity_DuplicateActor(int32_t entity, const char* name) {
-  const EntityRecord* source = EntityAt(entity);
+  const EntityRecord* source = NamedEntity(entity);
   if (source == nullptr || !source->inUse) return -1;
   const std::string path = source->path;
   const int32_t copy = Create(source->kind, path.c_str(), name, 1);
   if (copy < 0) return -1;
   // The creation may have grown the table: look the source up again.
-  EntityAt(copy)->groups = EntityAt(entity)->groups;
+  EntityAt(copy)->groups = NamedEntity(entity)->groups;
   return copy;
 }
 
 int32_t Entity_LoadAdditionalAnimations(int32_t entity, const char* path) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   return record == nullptr ? 0 : SkinnedMesh_LoadEntityAnimations(*record, path);
 }
 
@@ -192,7 +194,7 @@ int32_t Entity_LoadAdditionalAnimations(int32_t entity, const char* path) {
 // -----------------------------------------------------------------------------
 
 int32_t Scene_UpdateEntity(int32_t entity, int32_t transformOnly) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   ElapsedTime = ClampElapsedTime(ElapsedTime);
   if (record->dirty) RebuildWorld(*record);
@@ -208,7 +210,7 @@ int32_t Entity_ForceMatrixUpdate(int32_t entity) { return Scene_UpdateEntity(ent
 int32_t Scene_UpdateAllEntities() { return 1; }
 
 int32_t Scene_RenderEntity(int32_t entity, const D3DMATRIX* view, const D3DMATRIX* projection) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->visible = 1;
   if (record->enabled == 0 || CurrentDevice == nullptr) return 0;
@@ -243,7 +245,7 @@ int32_t Scene_RenderAllEntities(const D3DMATRIX* view, const D3DMATRIX* projecti
 // -----------------------------------------------------------------------------------
 
 int32_t Entity_GetAnimationIndexByName(int32_t entity, const char* name) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || name == nullptr) return -1;
   const std::vector<std::string> names = AnimationNames(*record);
   for (size_t i = 0; i < names.size(); ++i)
@@ -252,7 +254,7 @@ int32_t Entity_GetAnimationIndexByName(int32_t entity, const char* name) {
 }
 
 int32_t Entity_SetAnimation(int32_t entity, int32_t animation) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->finished = 0;
   if (MDL_ModelOf(*record) != nullptr)
@@ -353,7 +355,7 @@ int32_t Entity_GetAnimationName(int32_t entity, int32_t animation, char* name) {
 }
 
 int32_t Entity_SetAnimationLoop(int32_t entity, int32_t loop) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->playOnce = 1 - loop;
   record->finished = 0;
@@ -361,7 +363,7 @@ int32_t Entity_SetAnimationLoop(int32_t entity, int32_t loop) {
 }
 
 int32_t Entity_IsAnimationFinished(int32_t entity) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   return record == nullptr ? 0 : record->finished;
 }
 
@@ -374,14 +376,14 @@ int32_t Entity_SetSpeed(int32_t entity, float framesPerSecond) {
 }
 
 int32_t Entity_SetKeyFrame(int32_t entity, float frame) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return -1;
   record->frame = frame;
   return 1;
 }
 
 int32_t Entity_GetKeyFrame(int32_t entity, float* frame) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return -1;
   if (frame != nullptr)
     *frame = record->kind == kModelKindSkinned ? SkinnedMesh_KeyFrame(*record) : record->frame;
@@ -389,7 +391,7 @@ int32_t Entity_GetKeyFrame(int32_t entity, float* frame) {
 }
 
 int32_t Entity_SetCustomAnimation(int32_t entity, float start, float end) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   record->customRange = start != 0.0f || end != 0.0f;
   record->customStart = record->customRange ? start : 0.0f;
@@ -408,7 +410,7 @@ int32_t Entity_GetBoneCount(int32_t entity) {
 }
 
 int32_t Entity_GetBoneName(int32_t entity, int32_t bone, char* name) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || bone < 0) return 0;
   if (const ActorModel* model = MDL_ModelOf(*record)) {
     if (static_cast<size_t>(bone) >= model->data.bones.size()) return 0;
@@ -430,7 +432,7 @@ int32_t Entity_GetBoneName(int32_t entity, int32_t bone, char* name) {
 }
 
 int32_t Entity_GetBoneParent(int32_t entity, int32_t bone) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || bone < 0) return 0;
   if (const ActorModel* model = MDL_ModelOf(*record))
     if (static_cast<size_t>(bone) < model->data.bones.size())
@@ -444,7 +446,7 @@ int32_t Entity_GetBoneParent(int32_t entity, int32_t bone) {
 
 int32_t Entity_GetBonePosition(int32_t entity, int32_t bone, const D3DVECTOR* point,
                                D3DVECTOR* out) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   if (record->kind == kModelKindMD2)
     AddLog("MD2 ENTITY : GetBonePosition, there is no bone in MD2 format");
@@ -459,7 +461,7 @@ int32_t Entity_GetBonePosition(int32_t entity, int32_t bone, const D3DVECTOR* po
 
 int32_t Entity_GetBoneMatrix(int32_t entity, int32_t bone, const D3DVECTOR* offset,
                              D3DMATRIX* out) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   if (record->kind == kModelKindMD2)
     AddLog("MD2 ENTITY : GetBoneMatrix MD2 Entity doesn't have any bone !");
@@ -474,7 +476,7 @@ int32_t Entity_GetBoneMatrix(int32_t entity, int32_t bone, const D3DVECTOR* offs
 
 int32_t Entity_SetBoneMatrix(int32_t entity, int32_t bone, const D3DMATRIX* matrix, int32_t combine,
                              int32_t enable) {
-  EntityRecord* record = EntityAt(entity);
+  EntityRecord* record = NamedEntity(entity);
   if (record == nullptr) return 0;
   if (matrix != nullptr && bone >= 0 && static_cast<size_t>(bone) < record->boneOverrides.size() &&
       (record->kind == kModelKindMDL || record->kind == kModelKindSkinned)) {
@@ -516,7 +518,7 @@ int32_t Entity_GetBoundingSphere(int32_t entity, D3DVECTOR* centre, float* radiu
 
 int32_t Entity_AdvancedCollision(int32_t entity, const D3DVECTOR* start, const D3DVECTOR* end,
                                  CollisionResult* result, int32_t kind) {
-  const EntityRecord* record = EntityAt(entity);
+  const EntityRecord* record = NamedEntity(entity);
   if (record == nullptr || start == nullptr || end == nullptr || result == nullptr) return 0;
   if (record->kind == kModelKindMDL) return MDL_SegmentTest(*record, start, end, result, kind);
   if (record->kind == kModelKindMD2) return MD2_SegmentTest(*record, start, end, result, kind);

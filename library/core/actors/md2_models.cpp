@@ -7,7 +7,6 @@
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
-#include "platform/win/byte_reader.h"
 
 using namespace d3d;
 
@@ -73,7 +72,7 @@ int32_t MD2_FindModel(const char* path) {
 int32_t MD2_LoadModel(const char* path, int32_t loadTextures) {
   if (path == nullptr) return -1;
   AddLog("MD2 SYSTEM : Loading %s file.", path);
-  auto bytes = win::ReadFileBytes(HostPath(path), kMD2MaxFileBytes);
+  auto bytes = ReadLibraryFile(HostPath(path), kMD2MaxFileBytes, "MD2 SYSTEM");
   if (!bytes) {
     AddLog("MD2 SYSTEM : %s file not found or can't have access to it", path);
     return -1;

@@ -11,7 +11,6 @@
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/filter.h"
 #include "platform/d3dx/texture.h"
-#include "platform/win/byte_reader.h"
 
 using namespace d3d;
 
@@ -19,8 +18,9 @@ std::vector<ActorModel> MDLModelTable;
 
 namespace {
 
-std::optional<std::vector<uint8_t>> ReadSide(const std::string& path) {
-  return win::ReadFileBytes(HostPath(path), kMdlMaxFileBytes);
+std::optional<std::vector<uint8_t>> ReadSide(
+    const std::string& path, const std::source_location& where = std::source_location::current()) {
+  return ReadLibraryFile(HostPath(path), kMdlMaxFileBytes, "MDL SYSTEM", where);
 }
 
 int32_t AllocateModel() {

@@ -66,9 +66,10 @@ bool SumChunk(const ModelChunkEntry& entry, win::ByteReader& reader, ModelChunkS
   }
 }
 
-std::optional<std::vector<uint8_t>> ReadModelFile(const char* path) {
+std::optional<std::vector<uint8_t>> ReadModelFile(
+    const char* path, const std::source_location& where = std::source_location::current()) {
   if (path == nullptr) return std::nullopt;
-  return win::ReadFileBytes(HostPath(path), kModelChunkMaxFileSize);
+  return ReadLibraryFile(HostPath(path), kModelChunkMaxFileSize, "MESH MANAGER", where);
 }
 
 template <typename T>

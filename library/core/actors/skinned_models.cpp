@@ -10,7 +10,6 @@
 #include "library/core/render/material_factory.h"
 #include "library/core/render/texture_factory.h"
 #include "platform/d3dx/x_file_reader.h"
-#include "platform/win/byte_reader.h"
 
 using namespace d3d;
 using d3dx::ComPtr;
@@ -47,8 +46,9 @@ const d3dx::XTemplateSet& Templates() {
   return set;
 }
 
-std::optional<d3dx::XFileDocument> ReadDocument(const char* path) {
-  auto bytes = win::ReadFileBytes(HostPath(path), kMaxXFileBytes);
+std::optional<d3dx::XFileDocument> ReadDocument(
+    const char* path, const std::source_location& where = std::source_location::current()) {
+  auto bytes = ReadLibraryFile(HostPath(path), kMaxXFileBytes, "SKINNED X FILE MANAGER", where);
   if (!bytes) return std::nullopt;
   try {
     return d3dx::ReadXFile(std::span<const uint8_t>(*bytes), Templates());

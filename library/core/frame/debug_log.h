@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <source_location>
+#include <string>
 
 inline constexpr size_t kLogTextSize =
     512;  // bytes of a message and of a line, terminator included
@@ -26,3 +29,13 @@ struct LogStateRecord {
 extern LogStateRecord LogState;
 
 inline constexpr const char* kDefaultLogPath = "c:\\vortana_debug.txt";
+
+// Logs a refusal as "<manager> : <export> : <what>", the export being the function whose call of a
+// lookup refused; lookups take `where` as a defaulted argument, so their callers name themselves.
+void LogRefusal(const char* manager, const std::source_location& where, const std::string& what);
+// An export's refusal, logged in its name, and the result it returns: `return Refused(...)`.
+inline int32_t Refused(const char* manager, const std::string& what, int32_t result = 0,
+                       const std::source_location& where = std::source_location::current()) {
+  LogRefusal(manager, where, what);
+  return result;
+}

@@ -1,7 +1,9 @@
 // The device state every family shares, adoption of the caller's device, and the small exports
 // that hand device objects and settings across the interface.
 #include <dlfcn.h>
+#include <string>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
@@ -27,6 +29,7 @@ namespace {
 constexpr int32_t kDllVersion = 6;
 constexpr int32_t kDllRevision = 100;
 constexpr uint32_t kMeshRequestEvent = 800;
+constexpr char kManager[] = "VORTANAUTIL";
 
 // The presentation parameters of an adopted device, read back from the device itself, so that the
 // families that size things by them see the device's real sizes and formats.
@@ -60,8 +63,11 @@ void ReadParametersFromDevice(IDirect3DDevice8* device) {
 int32_t DllMain(void*, uint32_t, void*) { return 1; }
 
 int32_t GetDllVersion(int32_t* version, int32_t* revision) {
-  if (version != nullptr) *version = kDllVersion;
-  if (revision != nullptr) *revision = kDllRevision;
+  // 0 is this export's "done": a refusal returns it too, and says so.
+  if (version == nullptr || revision == nullptr)
+    return Refused(kManager, "a version pointer is missing (null)");
+  *version = kDllVersion;
+  *revision = kDllRevision;
   return 0;
 }
 
@@ -79,7 +85,7 @@ int32_t SetDevice(IUnknown** device) {
   if (device == nullptr || *device == nullptr ||
       FAILED((*device)->QueryInterface(IID_IDirect3DDevice8, reinterpret_cast<void**>(&adopted))) ||
       adopted == nullptr) {
-    return 1;
+    return Refused(kManager, "no Direct3D 8 device given", 1);
   }
   // The caller keeps ownership: the library holds no reference and will release none.
   adopted->Release();
@@ -135,7 +141,7 @@ int32_t GetShaderIndex() { return ShaderIndex; }
 int32_t SetDebugValue(int32_t, int32_t) { return 1; }
 
 int32_t Internal_GetDevice(IDirect3DDevice8** device) {
-  if (device == nullptr) return 0;
+  if (device == nullptr) return Refused(kManager, "no out pointer (null)");
   *device = CurrentDevice;
   return 1;
 }

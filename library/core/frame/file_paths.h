@@ -3,10 +3,21 @@
 // program folder, and the rest resolves through the platform layer (backslashes, letter case).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <source_location>
 #include <string_view>
+#include <vector>
 
 std::filesystem::path HostPath(std::string_view path);
+
+// The whole file, or nothing. A file larger than maxBytes is refused before it is read, logged in
+// the calling export's name as "<manager> : <export> : <file> is too large: ...".
+std::optional<std::vector<uint8_t>> ReadLibraryFile(
+    const std::filesystem::path& file, size_t maxBytes, const char* manager,
+    const std::source_location& where = std::source_location::current());
 
 // Destination buffers take at most kPathBufferSize bytes, terminator included.
 inline constexpr size_t kPathBufferSize = 256;

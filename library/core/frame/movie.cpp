@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/vortanautil.h"
 #include "platform/win/avi_file.h"
@@ -138,7 +139,7 @@ int32_t System_OpenMovie(const char* fileName, int32_t width, int32_t height, in
   if (movie.open) System_CloseMovie();
   if (fileName == nullptr || fileName[0] == '\0' || width <= 0 || height <= 0 ||
       (depth != 16 && depth != 32) || framesPerSecond <= 0) {
-    return win::AVIERR_BADPARAM;
+    return Refused("MOVIE", "no file name, or a bad size, depth or rate", win::AVIERR_BADPARAM);
   }
   movie.width = static_cast<uint32_t>(width);
   movie.height = static_cast<uint32_t>(height);

@@ -5,13 +5,14 @@
 #include <array>
 #include <bit>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/script_file.h"
 #include "library/core/vortanautil.h"
-#include "platform/win/byte_reader.h"
 #include "platform/win/window_messages.h"
 
 using namespace d3d;
@@ -330,8 +331,8 @@ int32_t RunScriptImage(std::span<const uint8_t> image, uint64_t stepBudget, uint
 }
 
 int32_t LoadScript(const char* fileName) {
-  if (fileName == nullptr || fileName[0] == '\0') return 1;
-  const auto image = win::ReadFileBytes(HostPath(fileName), kMaxScriptBytes);
+  if (fileName == nullptr || fileName[0] == '\0') return Refused("Script", "no file name", 1);
+  const auto image = ReadLibraryFile(HostPath(fileName), kMaxScriptBytes, "Script");
   if (!image) {
     AddLog("Script : can't read %s", fileName);
     return 1;

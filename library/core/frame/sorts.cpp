@@ -1,8 +1,10 @@
 // The render-item sorts over the caller's arrays.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/vortanautil.h"
 
 namespace {
@@ -23,8 +25,10 @@ struct RenderItem {
 static_assert(sizeof(RenderItem) == 28);
 
 template <class Less>
-int32_t SortAllButLast(SAFEARRAY** items, Less less) {
-  if (items == nullptr || *items == nullptr) return 0;
+int32_t SortAllButLast(SAFEARRAY** items, Less less,
+                       const std::source_location& where = std::source_location::current()) {
+  // 0 is these sorts' only result: a refusal returns it too, and says so.
+  if (items == nullptr || *items == nullptr) return Refused("SORT", "no array (null)", 0, where);
   SAFEARRAY* array = *items;
   const uint32_t count = array->rgsabound[0].cElements;
   if (array->cbElements != sizeof(RenderItem) || array->pvData == nullptr || count <= 1) return 0;
@@ -41,7 +45,8 @@ int32_t SortAllButLast(SAFEARRAY** items, Less less) {
 }  // namespace
 
 int32_t NewSort(float* items, int32_t count, const d3d::D3DVECTOR* camera) {
-  if (items == nullptr || camera == nullptr || count <= 0) return 1;
+  if (items == nullptr || camera == nullptr || count <= 0)
+    return Refused("SORT", "no items, no camera or no count", 1);
   std::vector<DistanceItem> sorted(static_cast<size_t>(count));
   std::memcpy(sorted.data(), items, sorted.size() * sizeof(DistanceItem));
   for (DistanceItem& item : sorted) {

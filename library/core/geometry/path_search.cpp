@@ -10,8 +10,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
@@ -315,7 +317,8 @@ int32_t AI_CheckPath(int32_t identifier, int32_t start, int32_t goal, int32_t* p
 }
 
 int32_t AI_Unload(int32_t identifier) {
-  if (identifier < 0 || static_cast<size_t>(identifier) >= AIGraphTable.size()) return 0;
+  if (identifier < 0 || static_cast<size_t>(identifier) >= AIGraphTable.size())
+    return Refused("AI", "no graph " + std::to_string(identifier));
   AIGraphTable[static_cast<size_t>(identifier)] = AIGraph{};
   return 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/geometry/frustum.h"
@@ -14,7 +15,6 @@
 #include "library/core/render/texture_factory.h"
 #include "library/core/render/viewport.h"
 #include "library/core/vortanautil.h"
-#include "platform/win/byte_reader.h"
 #include "platform/win/performance_counter.h"
 
 using namespace d3d;
@@ -53,8 +53,13 @@ struct BspLevel {
 
 std::vector<BspLevel> BSPLevelTable;
 
-BspLevel* Record(int32_t level) {
-  if (level < 0 || static_cast<size_t>(level) >= BSPLevelTable.size()) return nullptr;
+// The level an export names; a refusal logged in the export's name.
+BspLevel* Record(int32_t level,
+                 const std::source_location& where = std::source_location::current()) {
+  if (level < 0 || static_cast<size_t>(level) >= BSPLevelTable.size()) {
+    LogRefusal("BSP SYSTEM", where, "no level " + std::to_string(level));
+    return nullptr;
+  }
   return &BSPLevelTable[static_cast<size_t>(level)];
 }
 
@@ -310,8 +315,9 @@ int32_t BSPSystem_Create() {
 int32_t BSPSystem_Load(int32_t levelIndex, const char* path, int32_t, int32_t,
                        const char* textureFolder, int32_t numberedTextures) {
   BspLevel* level = Record(levelIndex);
-  if (level == nullptr || path == nullptr) return 0;
-  const auto bytes = win::ReadFileBytes(HostPath(path), kMaxFileBytes);
+  if (level == nullptr) return 0;
+  if (path == nullptr) return Refused("BSP SYSTEM", "no path (null)");
+  const auto bytes = ReadLibraryFile(HostPath(path), kMaxFileBytes, "BSP SYSTEM");
   if (!bytes) {
     if (File_Exists(path)) {
       AddLog(
@@ -444,7 +450,8 @@ int32_t BSPSystem_DestroyAll() {
 
 int32_t BSPSystem_SetMatrix(int32_t levelIndex, const float* matrix) {
   BspLevel* level = Record(levelIndex);
-  if (level == nullptr || matrix == nullptr) return 0;
+  if (level == nullptr) return 0;
+  if (matrix == nullptr) return Refused("BSP SYSTEM", "no matrix (null)");
   std::memcpy(&level->world.m[0][0], matrix, sizeof level->world.m);
   level->inUse = true;
   return 1;

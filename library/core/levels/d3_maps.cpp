@@ -13,7 +13,6 @@
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/math.h"
 #include "platform/d3dx/mesh.h"
-#include "platform/win/byte_reader.h"
 #include "platform/win/file_search.h"
 
 using namespace d3d;
@@ -59,8 +58,9 @@ std::vector<D3Script> D3ScriptTable;
 std::vector<D3Material> D3MaterialTable;
 std::vector<D3Model> D3ModelTable;
 
-std::optional<std::string> ReadText(const std::string& path) {
-  const auto bytes = win::ReadFileBytes(HostPath(path), kMaxTextBytes);
+std::optional<std::string> ReadText(
+    const std::string& path, const std::source_location& where = std::source_location::current()) {
+  const auto bytes = ReadLibraryFile(HostPath(path), kMaxTextBytes, "D3 MAP", where);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
@@ -143,7 +144,8 @@ int32_t Archive_ExtractFileTo(char* name, const char* destination, int32_t remem
 }
 
 int32_t Archive_TestPakFile(char* path) {
-  if (path == nullptr || File_Exists(path)) return 0;
+  if (path == nullptr) return Refused("PACK MANAGER", "no path (null)");
+  if (File_Exists(path)) return 0;
   char bare[kPathBufferSize] = {};
   Path_GetFileName(path, bare);
   // A file of that name in the working folder is what the loaders will open anyway: it is used,

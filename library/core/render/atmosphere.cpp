@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
 
@@ -51,7 +53,8 @@ int32_t Atmosphere_FogSetColor(float r, float g, float b) {
 }
 
 int32_t Atmosphere_FogGetColor(float* r, float* g, float* b) {
-  if (r == nullptr || g == nullptr || b == nullptr) return 0;
+  if (r == nullptr || g == nullptr || b == nullptr)
+    return Refused("ATMOSPHERE", "a colour pointer is missing (null)");
   float alpha = 0.0f;
   return Color_UnpackARGB(AtmosphereState.fog.color, r, g, b, &alpha);
 }
@@ -78,7 +81,8 @@ int32_t Atmosphere_FogSetType(int32_t mode, int32_t kind) {
 }
 
 int32_t Atmosphere_FogGetType(int32_t* mode, int32_t* kind) {
-  if (mode == nullptr || kind == nullptr) return 0;
+  if (mode == nullptr || kind == nullptr)
+    return Refused("ATMOSPHERE", "a type pointer is missing (null)");
   *mode = AtmosphereState.fog.mode;
   *kind = AtmosphereState.fog.kind;
   return 1;

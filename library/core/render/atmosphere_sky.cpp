@@ -3,9 +3,11 @@
 // export, so nothing of it may stand in the way of a device reset.
 #include <cmath>
 #include <numbers>
+#include <string>
 #include <string_view>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/render/atmosphere.h"
@@ -268,7 +270,7 @@ int32_t Atmosphere_CreateSkySphere(int32_t rings, int32_t segments, float radius
   AtmosphereSkySphere& sphere = State().skySphere;
   sphere.count = rings;
   sphere.radius = radius;
-  if (CurrentDevice == nullptr) return 0;
+  if (CurrentDevice == nullptr) return Refused("ATMOSPHERE", "no device");
   d3dx::ID3DXMesh* mesh = BuildSphereMesh(rings, segments, radius);
   ReleaseSphere();
   sphere.mesh = mesh;
@@ -375,7 +377,7 @@ int32_t Atmosphere_Render(const D3DVECTOR* eye, const D3DVECTOR* lookAt, const D
                           const D3DMATRIX* viewMatrix) {
   if (!Ready() || eye == nullptr || lookAt == nullptr || sunMatrix == nullptr ||
       viewMatrix == nullptr) {
-    return 0;
+    return Refused("ATMOSPHERE", "no device, or a vector or matrix is missing (null)");
   }
   Atmosphere_RenderSky(eye);
   CurrentDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

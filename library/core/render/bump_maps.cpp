@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/render/texture_factory.h"
@@ -133,7 +134,7 @@ TextureRecord& StoreTexture(int32_t identifier, const char* file, const char* na
 }  // namespace
 
 int32_t TextureFactory_CreateBumpMap() {
-  if (CurrentDevice == nullptr) return E_FAIL;
+  if (CurrentDevice == nullptr) return Refused("TEXTURE FACTORY 2", "no device", E_FAIL);
   const int32_t identifier = TextureFactory_GetNewTextureId();
   d3dx::ComPtr<IDirect3DTexture8> texture;
   D3DSURFACE_DESC desc{};

@@ -121,7 +121,12 @@ int32_t LightFactory_CreateQuickPointLight(const D3DVECTOR* position, float r, f
 int32_t LightFactory_DeleteLight(int32_t identifier) {
   LightRecord* record = LightAt(
       identifier, "LIGHT ENGINE : LightFactory_DeleteLight : Wrong index, out of range => %d ");
-  if (record == nullptr || record->inUse == 0) return 0;
+  if (record == nullptr) return 0;
+  if (record->inUse == 0) {
+    // Deleted once already: the second deletion is refused, and says so.
+    AddLog("LIGHT ENGINE : LightFactory_DeleteLight : The light %d isn't in use", identifier);
+    return 0;
+  }
   if (CurrentDevice == nullptr) {
     AddLog(
         "LIGHT ENGINE : LightFactory_DeleteLight : You try to delete a light while the engine "

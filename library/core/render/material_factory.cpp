@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/vortanautil.h"
 #include "platform/win/ascii_case.h"
@@ -152,8 +154,9 @@ int32_t MaterialFactory_UnloadAll() {
 }
 
 int32_t MaterialFactory_GetQuickInfo(int32_t identifier, D3DMATERIAL8* material) {
-  const MaterialRecord* record = MaterialAt(identifier, nullptr, nullptr);
-  if (record == nullptr || material == nullptr) return 0;
+  const MaterialRecord* record = MaterialAt(identifier, "MaterialFactory_GetQuickInfo", kIndexForm);
+  if (record == nullptr) return 0;
+  if (material == nullptr) return Refused("MATERIAL FACTORY", "no material pointer (null)");
   *material = record->material;
   return 1;
 }

@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/render/fps_display.h"
@@ -114,7 +116,11 @@ int32_t TextureFactory_CreateRenderSurface(int32_t width, int32_t height, int32_
 int32_t TextureFactory_CreateRenderSurface2(int32_t width, int32_t height, int32_t identifier,
                                             int32_t alpha, int32_t noDepth, int32_t) {
   TextureRecord* record = SurfaceRecord(&identifier);
-  if (record == nullptr || CurrentDevice == nullptr || width <= 0 || height <= 0) return 0;
+  if (record == nullptr || CurrentDevice == nullptr || width <= 0 || height <= 0) {
+    return Refused("TEXTURE FACTORY 2", "no record, no device or no size for a " +
+                                            std::to_string(width) + " x " + std::to_string(height) +
+                                            " surface");
+  }
   D3DFORMAT format = FlatSurfaceFormat(alpha != 0);
   auto w = static_cast<UINT>(width);
   auto h = static_cast<UINT>(height);

@@ -3,15 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <string>
 #include <utility>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/render/pcx.h"
 #include "platform/d3dx/texture.h"
 #include "platform/win/ascii_case.h"
-#include "platform/win/byte_reader.h"
 
 using namespace d3d;
 
@@ -30,6 +31,7 @@ void (*ForgetOnTableFreed)() = nullptr;
 // Asks for the alpha format without keying any colour out.
 constexpr D3DCOLOR kAlphaWithoutKey = 0xFFFAFFAC;
 constexpr const char* kLoadedInMemoryFile = "Loaded from memory";
+constexpr char kTextureManager[] = "TEXTURE FACTORY 2";
 
 void ReleaseRenderTarget(d3dx::ID3DXRenderToSurface*& renderTarget) {
   if (renderTarget != nullptr) AsUnknown(renderTarget)->Release();
@@ -151,10 +153,11 @@ TextureRecord* TextureFactory_Record(int32_t identifier) {
 }
 
 int32_t Internal_GetTexture(int32_t identifier, IDirect3DTexture8** texture) {
-  if (texture == nullptr) return 0;
+  if (texture == nullptr) return Refused(kTextureManager, "no out pointer (null)");
   *texture = nullptr;
   const TextureRecord* record = TextureFactory_Record(identifier);
-  if (record == nullptr || record->texture == nullptr) return 0;
+  if (record == nullptr || record->texture == nullptr)
+    return Refused(kTextureManager, "no texture " + std::to_string(identifier));
   record->texture->AddRef();
   *texture = record->texture;
   return 1;
@@ -518,11 +521,14 @@ namespace {
 
 // Writes one object of a record (no reference added); 0 and null outside the table.
 template <class T>
-int32_t HandOut(int32_t identifier, T* TextureRecord::*field, T** out) {
-  if (out == nullptr) return 0;
+int32_t HandOut(int32_t identifier, T* TextureRecord::*field, T** out,
+                const std::source_location& where = std::source_location::current()) {
+  if (out == nullptr) return Refused(kTextureManager, "no out pointer (null)", 0, where);
   const TextureRecord* record = TextureFactory_Record(identifier);
   *out = record != nullptr ? record->*field : nullptr;
-  return record != nullptr ? 1 : 0;
+  if (record == nullptr)
+    return Refused(kTextureManager, "no texture " + std::to_string(identifier), 0, where);
+  return 1;
 }
 
 }  // namespace
@@ -613,8 +619,9 @@ int32_t TextureFactory_FixAlpha(IDirect3DTexture8** texture) {
 int32_t Imaging_GetFileInfo(const char* file, int32_t* width, int32_t* height, int32_t* format,
                             int32_t* mipLevels, int32_t* fileFormat) {
   d3dx::D3DXIMAGE_INFO info{};
-  if (file == nullptr || FAILED(d3dx::D3DXGetImageInfoFromFileA(HostPath(file).c_str(), &info)))
-    return 0;
+  if (file == nullptr) return Refused(kTextureManager, "no file name (null)");
+  if (FAILED(d3dx::D3DXGetImageInfoFromFileA(HostPath(file).c_str(), &info)))
+    return Refused(kTextureManager, std::string("can't read the image ") + file);
   if (width != nullptr) *width = static_cast<int32_t>(info.Width);
   if (height != nullptr) *height = static_cast<int32_t>(info.Height);
   if (format != nullptr) *format = static_cast<int32_t>(info.Format);
@@ -628,7 +635,7 @@ int32_t LoadPCX(const char* file, IDirect3DTexture8** texture) {
   *texture = nullptr;
   AddLog("TEXTURE FACTORY : Load PCX %s ", file != nullptr ? file : "");
   if (file == nullptr || CurrentDevice == nullptr) return 0;
-  const auto bytes = win::ReadFileBytes(HostPath(file), d3dx::kMaxImageFileBytes);
+  const auto bytes = ReadLibraryFile(HostPath(file), d3dx::kMaxImageFileBytes, kTextureManager);
   if (!bytes) return 0;
   const auto image = DecodePcx(*bytes);
   if (!image) {

@@ -1,6 +1,7 @@
 #include "library/core/render/texture_font.h"
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
@@ -15,6 +16,7 @@ FontTextQueue QueueFontText = nullptr;
 namespace {
 
 constexpr int32_t kPointsPerInch = 72;
+constexpr char kFontManager[] = "FONT MANAGER";
 // TextureFont_Render3D draws centred and filtered.
 constexpr int32_t k3DFlags = kDrawCentred | kDrawFiltered;
 constexpr int32_t kTranslationRow = 3;
@@ -151,12 +153,15 @@ int32_t TextureFont_GetFontFromName(const char* name) {
 
 int32_t TextureFont_GetTexture(int32_t identifier) {
   const FontRecord* record = TextureFontInUse(identifier);
-  return record != nullptr ? record->glyphTexture->textureIdentifier : 0;
+  if (record == nullptr)
+    return Refused(kFontManager, "no texture font " + std::to_string(identifier));
+  return record->glyphTexture->textureIdentifier;
 }
 
 int32_t TextureFont_GetExtent(int32_t identifier, const char* text, float* width, float* height) {
   const FontRecord* record = InUse(identifier);
-  if (record == nullptr || width == nullptr || height == nullptr) return 0;
+  if (record == nullptr) return Refused(kFontManager, "no font " + std::to_string(identifier));
+  if (width == nullptr || height == nullptr) return Refused(kFontManager, "no size pointer (null)");
   TextExtent extent = {0.0f, 0.0f};
   if (record->plain == 0 && FAILED(record->glyphTexture->GetExtent(text, &extent))) return 0;
   *width = extent.width;
@@ -166,7 +171,7 @@ int32_t TextureFont_GetExtent(int32_t identifier, const char* text, float* width
 
 int32_t TextureFont_Render(int32_t identifier, float x, float y, const char* text, uint32_t color) {
   const FontRecord* record = InUse(identifier);
-  if (record == nullptr) return 0;
+  if (record == nullptr) return Refused(kFontManager, "no font " + std::to_string(identifier));
   if (record->plain != 0) return 1;
   if (QueueFontText != nullptr) return QueueFontText(identifier, x, y, text, color);
   if (CurrentDevice == nullptr) return 0;

@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <source_location>
+#include <string>
 
 #include "library/core/actors/skinned_models.h"
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
@@ -31,6 +34,7 @@ constexpr std::chrono::milliseconds kLostWaitInClear{1000};
 constexpr std::chrono::milliseconds kLostWaitInPresent{2000};
 constexpr D3DCOLOR kCreatedBackground = 0xff000000;
 constexpr intptr_t kNoOverrideWindow = -1;
+constexpr char kManager[] = "VIEWPORT MANAGER";
 
 ViewportRecord* RecordAt(int32_t index) {
   if (index < 0 || index >= ViewportCount) return nullptr;
@@ -40,6 +44,14 @@ ViewportRecord* RecordAt(int32_t index) {
 ViewportRecord* InUseAt(int32_t index) {
   ViewportRecord* record = RecordAt(index);
   return record != nullptr && record->inUse != 0 ? record : nullptr;
+}
+
+// The viewport an export names; a refusal logged in the export's name.
+ViewportRecord* NamedViewport(int32_t index,
+                              const std::source_location& where = std::source_location::current()) {
+  ViewportRecord* record = InUseAt(index);
+  if (record == nullptr) LogRefusal(kManager, where, "no viewport " + std::to_string(index));
+  return record;
 }
 
 // Takes the first free record or grows the table by one; -1 when memory runs out.
@@ -98,9 +110,9 @@ HWND Viewport_CurrentWindow() {
 }
 
 int32_t Internal_GetBackbuffer(IDirect3DSurface8** surface) {
-  if (surface == nullptr) return 0;
+  if (surface == nullptr) return Refused(kManager, "no surface pointer (null)");
   *surface = Viewport_CurrentBackBuffer();
-  if (*surface == nullptr) return 0;
+  if (*surface == nullptr) return Refused(kManager, "no back buffer: no device or viewport");
   (*surface)->AddRef();
   return 1;
 }
@@ -179,7 +191,7 @@ int32_t Viewport_Create(HWND window, int32_t, const char* name) {
 }
 
 int32_t Viewport_OnReset(int32_t index) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   if (CurrentDevice == nullptr) {
     AddLog(
@@ -227,14 +239,15 @@ int32_t Viewport_OnResetAll() {
 }
 
 int32_t Viewport_OnLost(int32_t index) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   ReleaseSurfaces(*record);
   return 1;
 }
 
 int32_t Viewport_OnLostAll() {
-  for (int32_t index = 0; index < ViewportCount; ++index) Viewport_OnLost(index);
+  for (int32_t index = 0; index < ViewportCount; ++index)
+    if (ViewportTable[index].inUse != 0) Viewport_OnLost(index);
   return 1;
 }
 
@@ -243,7 +256,7 @@ int32_t Viewport_Destroy(int32_t index) {
     AddLog("VIEWPORT MANAGER ERROR : Viewport_Destroy : you can't destroy the main viewport.");
     return 0;
   }
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   record->inUse = 0;
   if (index == CurrentViewport) {
@@ -255,7 +268,8 @@ int32_t Viewport_Destroy(int32_t index) {
 }
 
 int32_t Viewport_UnloadAll() {
-  for (int32_t index = 1; index < ViewportCount; ++index) Viewport_Destroy(index);
+  for (int32_t index = 1; index < ViewportCount; ++index)
+    if (ViewportTable[index].inUse != 0) Viewport_Destroy(index);
   if (ViewportCount > 0) ReleaseSurfaces(ViewportTable[0]);
   FreeTable(reinterpret_cast<void**>(&ViewportTable), &ViewportCount);
   CurrentViewport = 0;
@@ -266,8 +280,9 @@ int32_t Viewport_UnloadAll() {
 }
 
 int32_t Viewport_Clear(int32_t index, int32_t keepColour) {
-  ViewportRecord* record = InUseAt(index);
-  if (record == nullptr || CurrentDevice == nullptr) return 0;
+  ViewportRecord* record = NamedViewport(index);
+  if (record == nullptr) return 0;
+  if (CurrentDevice == nullptr) return Refused(kManager, "no device");
   DevicePresentParams = record->params;
   if (index != CurrentViewport) {
     if (record->main == 0 && record->autoResize != 0) Viewport_Resize(index, nullptr);
@@ -293,9 +308,9 @@ int32_t Viewport_Clear(int32_t index, int32_t keepColour) {
 }
 
 int32_t Viewport_Present(int32_t index, intptr_t overrideWindow) {
-  if (!SceneBegun) return 0;
+  if (!SceneBegun) return Refused(kManager, "no scene begun by Viewport_Clear");
   SceneBegun = false;
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr || index != CurrentViewport || CurrentDevice == nullptr) {
     AddLog(
         "VIEWPORT MANAGER ERROR : Problem ! The current viewport isn't the same than the "
@@ -330,7 +345,7 @@ int32_t Viewport_Present(int32_t index, intptr_t overrideWindow) {
 }
 
 int32_t Viewport_Resize(int32_t index, HWND window) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   bool changed = false;
   if (window != nullptr && window != record->window) {
@@ -355,7 +370,7 @@ int32_t Viewport_Resize(int32_t index, HWND window) {
 }
 
 int32_t Viewport_SetTargetArea(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   record->rectangle.X = static_cast<DWORD>(x);
   record->rectangle.Y = static_cast<DWORD>(y);
@@ -365,7 +380,7 @@ int32_t Viewport_SetTargetArea(int32_t index, int32_t x, int32_t y, int32_t widt
 }
 
 int32_t Viewport_SetBackground(int32_t index, uint32_t color) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
   record->background = color;
   return 1;
@@ -385,36 +400,36 @@ int32_t Viewport_SetCamera(const float* viewMatrix, const float*) {
 }
 
 int32_t Viewport_GetWidth(int32_t index) {
-  const ViewportRecord* record = InUseAt(index);
+  const ViewportRecord* record = NamedViewport(index);
   return record != nullptr ? record->width : 0;
 }
 
 int32_t Viewport_GetHeight(int32_t index) {
-  const ViewportRecord* record = InUseAt(index);
+  const ViewportRecord* record = NamedViewport(index);
   return record != nullptr ? record->height : 0;
 }
 
 HWND Viewport_GetHwnd(int32_t index) {
-  const ViewportRecord* record = InUseAt(index);
+  const ViewportRecord* record = NamedViewport(index);
   return record != nullptr ? record->window : nullptr;
 }
 
 int32_t Viewport_GetName(int32_t index, char* destination) {
-  const ViewportRecord* record = InUseAt(index);
+  const ViewportRecord* record = NamedViewport(index);
   if (record == nullptr || destination == nullptr) return 0;
   CopyToField(destination, sizeof record->name, record->name);
   return 1;
 }
 
 int32_t Viewport_SetName(int32_t index, const char* name) {
-  ViewportRecord* record = InUseAt(index);
+  ViewportRecord* record = NamedViewport(index);
   if (record == nullptr || name == nullptr) return 0;
   CopyToField(record->name, sizeof record->name, name);
   return 1;
 }
 
 int32_t Viewport_GetViewportByName(const char* name) {
-  if (name == nullptr) return 0;
+  if (name == nullptr) return Refused(kManager, "no name (null)");
   for (int32_t index = 0; index < ViewportCount; ++index) {
     if (ViewportTable[index].inUse != 0 &&
         win::EqualsIgnoringCase(ViewportTable[index].name, name)) {
@@ -433,7 +448,8 @@ int32_t Viewport_SetParameters(int32_t index, int32_t autoResize) {
 
 int32_t Viewport_ResetDevice(D3DPRESENT_PARAMETERS* params) {
   ViewportRecord* main = InUseAt(0);
-  if (params == nullptr || main == nullptr || CurrentDevice == nullptr) return 0;
+  if (params == nullptr || main == nullptr || CurrentDevice == nullptr)
+    return Refused(kManager, "no presentation parameters, main viewport or device");
   // The processor-path studio models' dynamic buffers and the software-skinned meshes are
   // device objects a reset does not keep.
   MDL_OnLostAll();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <source_location>
 #include <vector>
 
 #include "library/core/vortanautil.h"
@@ -109,10 +110,14 @@ struct TerrainRecord {
 extern TerrainRecord* TerrainTable;
 extern int32_t TerrainCount;
 
-// The record of id, or null (logged by the caller's words) when id is outside the table.
-TerrainRecord* FindTerrain(int32_t id);
-// The record of id when it holds data, else null.
-TerrainRecord* FindGeneratedTerrain(int32_t id);
+// The record of id, or null when id is outside the table, for an export that logs in its own words.
+TerrainRecord* TerrainAt(int32_t id);
+// The same, its refusal logged in the calling export's name.
+TerrainRecord* FindTerrain(int32_t id,
+                           const std::source_location& where = std::source_location::current());
+// The record of id when it holds data, else null, logged as above.
+TerrainRecord* FindGeneratedTerrain(
+    int32_t id, const std::source_location& where = std::source_location::current());
 // Rebuilds the world matrix from scale, rotation and position while the dirty flag is set.
 void UpdateWorldMatrix(TerrainRecord& terrain);
 // The vertices a chunk side holds at precision.

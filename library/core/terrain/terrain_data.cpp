@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "library/core/frame/file_paths.h"
 #include "library/core/terrain/terrain.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/mesh.h"
@@ -109,8 +110,8 @@ std::vector<uint8_t> EncodeTerrainData(const TerrainData& data, uint32_t startOf
 
 int32_t Terrain_SaveTerrainData(int32_t id, const char* path, int32_t normalsFlag,
                                 int32_t startOffset) {
-  TerrainRecord* terrain = FindGeneratedTerrain(id);
-  if (terrain == nullptr) {
+  TerrainRecord* terrain = TerrainAt(id);
+  if (terrain == nullptr || terrain->chunkCount < 1) {
     AddLog("LANDSCAPE : Can't save a empty or not generated terrain");
     return 0;
   }
@@ -170,12 +171,12 @@ int32_t Terrain_SaveTerrainData(int32_t id, const char* path, int32_t normalsFla
 }
 
 int32_t Terrain_LoadTerrainData(int32_t id, const char* path, int32_t startOffset) {
-  TerrainRecord* terrain = FindTerrain(id);
+  TerrainRecord* terrain = TerrainAt(id);
   if (terrain == nullptr || path == nullptr || startOffset < 0) {
     AddLog("LANDSCAPE : Couldn't load %s, file not found.", path != nullptr ? path : "(null)");
     return 0;
   }
-  const auto file = win::ReadFileBytes(path, kMaxFileBytes);
+  const auto file = ReadLibraryFile(path, kMaxFileBytes, "LANDSCAPE");
   if (!file) {
     AddLog("LANDSCAPE : Couldn't load %s, file not found.", path);
     return 0;

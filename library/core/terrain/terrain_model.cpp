@@ -6,9 +6,11 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/terrain/terrain.h"
 #include "library/core/terrain/terrain_texgen.h"
@@ -437,14 +439,21 @@ void SetPlacement(int32_t id, float* field, float x, float y, float z) {
 
 }  // namespace
 
-TerrainRecord* FindTerrain(int32_t id) {
-  if (id < 0 || id >= TerrainCount) return nullptr;
-  return &TerrainTable[id];
+TerrainRecord* TerrainAt(int32_t id) {
+  return id >= 0 && id < TerrainCount ? &TerrainTable[id] : nullptr;
 }
 
-TerrainRecord* FindGeneratedTerrain(int32_t id) {
-  TerrainRecord* terrain = FindTerrain(id);
-  return terrain != nullptr && terrain->chunkCount >= 1 ? terrain : nullptr;
+TerrainRecord* FindTerrain(int32_t id, const std::source_location& where) {
+  TerrainRecord* terrain = TerrainAt(id);
+  if (terrain == nullptr) LogRefusal("LANDSCAPE", where, "no landscape #" + std::to_string(id));
+  return terrain;
+}
+
+TerrainRecord* FindGeneratedTerrain(int32_t id, const std::source_location& where) {
+  TerrainRecord* terrain = FindTerrain(id, where);
+  if (terrain == nullptr || terrain->chunkCount >= 1) return terrain;
+  LogRefusal("LANDSCAPE", where, "landscape #" + std::to_string(id) + " holds no chunks");
+  return nullptr;
 }
 
 void UpdateWorldMatrix(TerrainRecord& terrain) {
@@ -535,7 +544,7 @@ int32_t Terrain_Create(int32_t id) {
 int32_t Terrain_Generate(int32_t id, const char* heightMapFile, int32_t precision,
                          int32_t chunkColumns, int32_t chunkRows, float x, float y, float z,
                          int32_t smoothLevel) {
-  TerrainRecord* terrain = FindTerrain(id);
+  TerrainRecord* terrain = TerrainAt(id);
   if (terrain == nullptr) {
     AddLog("LANDSCAPE : Landscape object #%d doesn't exist", id);
     return 0;
@@ -733,9 +742,14 @@ int32_t Terrain_GetExtent(int32_t id, float* width, float* depth) {
 }
 
 namespace {
-TerrainChunk* FindChunk(int32_t id, int32_t chunk) {
-  TerrainRecord* terrain = FindGeneratedTerrain(id);
-  if (terrain == nullptr || chunk < 0 || chunk >= terrain->chunkCount) return nullptr;
+TerrainChunk* FindChunk(int32_t id, int32_t chunk,
+                        const std::source_location& where = std::source_location::current()) {
+  TerrainRecord* terrain = FindGeneratedTerrain(id, where);
+  if (terrain == nullptr) return nullptr;
+  if (chunk < 0 || chunk >= terrain->chunkCount) {
+    LogRefusal("LANDSCAPE", where, "no chunk " + std::to_string(chunk));
+    return nullptr;
+  }
   return &terrain->chunks[chunk];
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/terrain/terrain.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/intersect.h"
@@ -173,7 +174,8 @@ void WidenBox(TerrainChunk& chunk, float y) {
 int32_t Terrain_GetHeight(int32_t id, const D3DXVECTOR3* point, D3DXVECTOR3* out) {
   if (out != nullptr) *out = {};
   TerrainRecord* terrain = FindGeneratedTerrain(id);
-  if (terrain == nullptr || point == nullptr || out == nullptr) return 0;
+  if (terrain == nullptr) return 0;
+  if (point == nullptr || out == nullptr) return Refused("LANDSCAPE", "a point is missing (null)");
   const D3DXVECTOR3 local = ToTerrain(*terrain, *point);
   const float width = static_cast<float>(terrain->chunkColumns) * kChunkSideF;
   const float depth = static_cast<float>(terrain->chunkRows) * kChunkSideF;
@@ -205,7 +207,8 @@ int32_t Terrain_GetHeight(int32_t id, const D3DXVECTOR3* point, D3DXVECTOR3* out
 int32_t Terrain_GetNormal(int32_t id, const D3DXVECTOR3* point, D3DXVECTOR3* out) {
   if (out != nullptr) *out = {};
   TerrainRecord* terrain = FindGeneratedTerrain(id);
-  if (terrain == nullptr || point == nullptr || out == nullptr) return 0;
+  if (terrain == nullptr) return 0;
+  if (point == nullptr || out == nullptr) return Refused("LANDSCAPE", "a point is missing (null)");
   const D3DXVECTOR3 local = ToTerrain(*terrain, *point);
   if (local.x < 0.0f || local.x > static_cast<float>(terrain->chunkColumns) * kChunkSideF ||
       local.z < 0.0f || local.z > static_cast<float>(terrain->chunkRows) * kChunkSideF) {
@@ -314,7 +317,7 @@ int32_t Terrain_RayPickingAll(const D3DXVECTOR3* from, const D3DXVECTOR3* to,
   TerrainPickResult best{};
   best.distance = kFarthestPick;
   for (int32_t id = 0; id < TerrainCount; ++id) {
-    if (FindGeneratedTerrain(id) == nullptr) continue;
+    if (TerrainTable[id].chunkCount < 1) continue;  // not a refusal: the others are still asked
     TerrainPickResult candidate{};
     if (Terrain_RayPicking(id, from, to, &candidate, 0) == 0) continue;
     if (nearest == 0) {

@@ -7,8 +7,9 @@ namespace {
 
 // Applies set to chunk (-1: every chunk) of a terrain with data; false when there is none.
 template <class Set>
-bool ForChunks(int32_t id, int32_t chunk, Set set) {
-  TerrainRecord* terrain = FindGeneratedTerrain(id);
+bool ForChunks(int32_t id, int32_t chunk, Set set,
+               const std::source_location& where = std::source_location::current()) {
+  TerrainRecord* terrain = FindGeneratedTerrain(id, where);
   if (terrain == nullptr) return false;
   for (int32_t index = 0; index < terrain->chunkCount; ++index) {
     if (chunk == -1 || chunk == index) set(terrain->chunks[index]);

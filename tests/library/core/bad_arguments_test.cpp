@@ -3,14 +3,36 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <span>
 #include <string>
 
+#include "platform/win/avi_file.h"
 #include "tests/library/core/library_fixture.h"
 
 namespace {
 
-using BadArguments = LibraryTest;
+// One export called wrongly and the code its refusal returns.
+struct BadCall {
+  const char* call;
+  std::function<int32_t()> run;
+  int32_t refused = 0;
+};
+
+class BadArguments : public LibraryTest {
+ protected:
+  // Each call returns its refusal's code and writes at least one line to the log.
+  void ExpectRefused(std::span<const BadCall> calls, const std::string& when = {}) {
+    for (const BadCall& c : calls) {
+      SCOPED_TRACE(when + c.call);
+      const size_t before = LogMessages().size();
+      EXPECT_EQ(c.run(), c.refused);
+      EXPECT_GT(LogMessages().size(), before) << "no log line";
+    }
+  }
+};
 
 TEST_F(BadArguments, NullVectorsAreRefusedWithALogLine) {
   d3d::D3DVECTOR out{};
@@ -66,6 +88,248 @@ TEST_F(BadArguments, CountsAtTheEndsOfTheRangeDoNotOverflow) {
 TEST_F(BadArguments, FreeingATerrainNeverCreatedFreesNothing) {
   ASSERT_EQ(Terrain_Create(3), 3);
   for (const int32_t id : {0, 2, 3, 4, -1}) EXPECT_EQ(Terrain_FreeMemory(id), 0) << id;
+}
+
+// What needs a device refuses before one exists.
+TEST_F(BadArguments, BeforeADeviceCallsThatNeedOneAreRefused) {
+  d3d::IDirect3DSurface8* surface = nullptr;
+  ASSERT_EQ(Terrain_Create(0), 0);
+  const BadCall calls[] = {
+      {"Viewport_Create", [] { return Viewport_Create(nullptr, 0, "view"); }},
+      {"Viewport_Clear", [] { return Viewport_Clear(0, 0); }},
+      {"Viewport_Present", [] { return Viewport_Present(0, 0); }},
+      {"TextureFactory_LoadTextureFromFile",
+       [] { return TextureFactory_LoadTextureFromFile("none.bmp", "none", -1, -1, 0, 0, 0); }},
+      {"TextureFactory_CreateBumpMap", [] { return TextureFactory_CreateBumpMap(); }, d3d::E_FAIL},
+      {"TextureFactory_CreateRenderSurface",
+       [] { return TextureFactory_CreateRenderSurface(64, 64, 1); }},
+      {"TextureFont_Create", [] { return TextureFont_Create("font", "DejaVu Sans", 12, 0); }},
+      {"Atmosphere_CreateSkySphere", [] { return Atmosphere_CreateSkySphere(8, 8, 100); }},
+      {"CloudSky_Init", [] { return CloudSky_Init(1, 8); }},
+      {"Terrain_GenerateEmptyTerrain",
+       [] { return Terrain_GenerateEmptyTerrain(0, 2, 2, 2, 0, 0); }},
+      {"VortanaUtils_ScreenShot",
+       [&] { return VortanaUtils_ScreenShot((Folder() / "shot.bmp").string().c_str()); }, 1},
+      {"Internal_GetBackbuffer", [&] { return Internal_GetBackbuffer(&surface); }},
+      {"Scene_CreateEntity", [] { return Scene_CreateEntity("none.md2", "none", 0); }, -1},
+  };
+  ExpectRefused(calls);
+}
+
+// Identifiers no table holds: negative, past the table's end, and at the ends of the range.
+TEST_F(BadArguments, IdentifiersNoTableHoldsAreRefused) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const d3d::D3DVECTOR at{0, 0, 0};
+  for (const int32_t id : {-1, 1000, INT32_MIN, INT32_MAX}) {
+    char text[1024] = {};
+    float f = 0;
+    d3d::D3DLIGHT8 light{};
+    d3d::D3DMATERIAL8 material{};
+    TextureInfo info{};
+    d3d::IDirect3DTexture8* texture = nullptr;
+    int32_t path[8] = {}, count = 8;
+    d3dx::D3DXVECTOR3 point{0, 0, 0}, out{};
+    const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const BadCall calls[] = {
+        {"Viewport_Destroy", [&] { return Viewport_Destroy(id); }},
+        {"Viewport_Clear", [&] { return Viewport_Clear(id, 0); }},
+        {"Viewport_SetBackground", [&] { return Viewport_SetBackground(id, 0); }},
+        {"Viewport_SetName", [&] { return Viewport_SetName(id, "name"); }},
+        {"Viewport_GetName", [&] { return Viewport_GetName(id, text); }},
+        {"LightFactory_DeleteLight", [&] { return LightFactory_DeleteLight(id); }},
+        {"LightFactory_EnableLight", [&] { return LightFactory_EnableLight(id, 1); }},
+        {"LightFactory_GetLightInfo", [&] { return LightFactory_GetLightInfo(id, &light); }},
+        {"LightFactory_SetLightRange", [&] { return LightFactory_SetLightRange(id, 1); }},
+        {"LightFactory_SetLightPosition", [&] { return LightFactory_SetLightPosition(id, &at); }},
+        {"LightFactory_SetLightColor", [&] { return LightFactory_SetLightColor(id, 1, 1, 1, 1); }},
+        {"LightFactory_SetLightName", [&] { return LightFactory_SetLightName(id, "name"); }},
+        {"LightFactory_GetLightName", [&] { return LightFactory_GetLightName(id, text); }},
+        {"MaterialFactory_DeleteMaterial", [&] { return MaterialFactory_DeleteMaterial(id); }},
+        {"MaterialFactory_DuplicateMaterial",
+         [&] { return MaterialFactory_DuplicateMaterial(id, "copy"); }},
+        {"MaterialFactory_GetQuickInfo",
+         [&] { return MaterialFactory_GetQuickInfo(id, &material); }},
+        {"MaterialFactory_SetDiffuse", [&] { return MaterialFactory_SetDiffuse(id, 1, 1, 1, 1); }},
+        {"MaterialFactory_GetDiffuse",
+         [&] { return MaterialFactory_GetDiffuse(id, &f, &f, &f, &f); }},
+        {"MaterialFactory_SetPower", [&] { return MaterialFactory_SetPower(id, 1); }},
+        {"MaterialFactory_GetPower", [&] { return MaterialFactory_GetPower(id, &f); }},
+        {"MaterialFactory_SetName", [&] { return MaterialFactory_SetName(id, "name"); }},
+        {"MaterialFactory_GetName", [&] { return MaterialFactory_GetName(id, text); }},
+        {"TextureFactory_DeleteTexture", [&] { return TextureFactory_DeleteTexture(id); }},
+        {"TextureFactory_GetTextureName", [&] { return TextureFactory_GetTextureName(id, text); }},
+        {"TextureFactory_SetTextureName",
+         [&] { return TextureFactory_SetTextureName(id, "name"); }},
+        {"TextureFactory_GetTextureInfo", [&] { return TextureFactory_GetTextureInfo(id, &info); }},
+        {"TextureFactory_GetDXTexture", [&] { return TextureFactory_GetDXTexture(id, &texture); }},
+        {"TextureFactory_ChangeBumpmapAmplitude",
+         [&] { return TextureFactory_ChangeBumpmapAmplitude(id, 1); }},
+        {"TextureFactory_StartRender", [&] { return TextureFactory_StartRender(id, nullptr, 0); }},
+        {"TextureFactory_EndRender", [&] { return TextureFactory_EndRender(id); }},
+        {"Internal_GetTexture", [&] { return Internal_GetTexture(id, &texture); }},
+        {"TextureFont_GetTexture", [&] { return TextureFont_GetTexture(id); }},
+        {"TextureFont_Render", [&] { return TextureFont_Render(id, 0, 0, "text", 0); }},
+        {"TextureFont_GetExtent", [&] { return TextureFont_GetExtent(id, "text", &f, &f); }},
+        {"Entity_Destroy", [&] { return Entity_Destroy(id); }},
+        {"Entity_SetPosition", [&] { return Entity_SetPosition(id, 0, 0, 0); }},
+        {"Entity_GetPosition", [&] { return Entity_GetPosition(id, &f, &f, &f); }},
+        {"Entity_SetAnimation", [&] { return Entity_SetAnimation(id, 0); }},
+        {"Entity_RotateX", [&] { return Entity_RotateX(id, 1, 0); }},
+        {"Entity_GetName", [&] { return Entity_GetName(id, text); }},
+        {"Entity_SetMaterial", [&] { return Entity_SetMaterial(id, 0, 0); }},
+        {"Terrain_SetPosition", [&] { return Terrain_SetPosition(id, 0, 0, 0); }},
+        {"Terrain_GetHeight", [&] { return Terrain_GetHeight(id, &point, &out); }},
+        {"Terrain_GetExtent", [&] { return Terrain_GetExtent(id, &f, &f); }},
+        {"Terrain_Render", [&] { return Terrain_Render(id); }},
+        {"Terrain_SetWaterColor", [&] { return Terrain_SetWaterColor(id, 1, 1, 1, 1); }},
+        {"ShadowVolume_SetShadowMode", [&] { return ShadowVolume_SetShadowMode(id, 1); }},
+        {"ShadowVolume_BuildEdgesList", [&] { return ShadowVolume_BuildEdgesList(id); }},
+        {"ShadowVolume_Free", [&] { return ShadowVolume_Free(id); }},
+        {"AI_CheckPath", [&] { return AI_CheckPath(id, 0, 1, path, &count); }},
+        {"AI_Unload", [&] { return AI_Unload(id); }},
+        {"AStar_FindPath", [&] { return AStar_FindPath(id, 0, 0, 1, 1, path, path); }},
+        {"AStar_Draw", [&] { return AStar_Draw(id); }},
+        {"BSPSystem_Enable", [&] { return BSPSystem_Enable(id, 1); }},
+        {"BSPSystem_SetMatrix", [&] { return BSPSystem_SetMatrix(id, matrix); }},
+        {"BSPSystem_RenderBSP", [&] { return BSPSystem_RenderBSP(id); }},
+        {"BSPSystem_Destroy", [&] { return BSPSystem_Destroy(id); }},
+        {"Archive_ClosePak", [&] { return Archive_ClosePak(id); }},
+        {"CloudSky_SetColor", [&] { return CloudSky_SetColor(id, 1, 1, 1, 1); }},
+        {"Atmosphere_LensFlareSetLensParams",
+         [&] { return Atmosphere_LensFlareSetLensParams(id, 0, 1, 1, 0, 0); }},
+    };
+    ExpectRefused(calls, std::to_string(id) + ": ");
+  }
+  // A lookup shared by many exports logs in the name of the export that called it.
+  for (const char* line : {"LANDSCAPE : Terrain_SetPosition : no landscape #-1",
+                           "VIEWPORT MANAGER : Viewport_SetName : no viewport 1000",
+                           "ENTITY MANAGER : Entity_RotateX : no entity -1",
+                           "TEXTURE FACTORY 2 : TextureFactory_GetDXTexture : no texture 1000"})
+    EXPECT_TRUE(Logged(line)) << line;
+}
+
+// Null pointers where the call reads or writes through one.
+TEST_F(BadArguments, NullPointersAreRefused) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  // Records for the calls that take one.
+  ASSERT_EQ(Terrain_Create(0), 0);
+  ASSERT_EQ(Terrain_GenerateEmptyTerrain(0, 2, 2, 2, 0, 0), 0);
+  ASSERT_EQ(AI_Create(0), 1);
+  ASSERT_EQ(BSPSystem_Create(), 0);
+  const d3d::D3DVECTOR at{0, 0, 0};
+  const d3d::D3DMATRIX identity{};
+  int32_t n = 0;
+  const BadCall calls[] = {
+      {"GetDllVersion", [] { return GetDllVersion(nullptr, nullptr); }},
+      {"SetDevice", [] { return SetDevice(nullptr); }, 1},
+      {"Internal_GetDevice", [] { return Internal_GetDevice(nullptr); }},
+      {"Internal_GetBackbuffer", [] { return Internal_GetBackbuffer(nullptr); }},
+      {"NewSort", [&] { return NewSort(nullptr, 5, &at); }, 1},
+      {"SortOpaque", [] { return SortOpaque(nullptr); }},
+      {"Viewport_GetViewportByName", [] { return Viewport_GetViewportByName(nullptr); }},
+      {"Viewport_ResetDevice", [] { return Viewport_ResetDevice(nullptr); }},
+      {"Atmosphere_FogGetColor", [] { return Atmosphere_FogGetColor(nullptr, nullptr, nullptr); }},
+      {"Atmosphere_FogGetType", [] { return Atmosphere_FogGetType(nullptr, nullptr); }},
+      {"Atmosphere_Render",
+       [&] { return Atmosphere_Render(nullptr, nullptr, &identity, &identity); }},
+      {"LightFactory_CreateQuickDirectionalLight",
+       [] { return LightFactory_CreateQuickDirectionalLight(nullptr, 1, 1, 1, 1, "sun", 0); }},
+      {"LightFactory_GetLightIDByName", [] { return LightFactory_GetLightIDByName(nullptr); }},
+      {"MaterialFactory_GetMaterialFromName",
+       [] { return MaterialFactory_GetMaterialFromName(nullptr); }},
+      {"TextureFactory_LoadTextureFromFile",
+       [] { return TextureFactory_LoadTextureFromFile(nullptr, "none", -1, -1, 0, 0, 0); }},
+      {"TextureFactory_GetTextureIDByName",
+       [] { return TextureFactory_GetTextureIDByName(nullptr); }},
+      {"Imaging_GetFileInfo", [&] { return Imaging_GetFileInfo(nullptr, &n, &n, &n, &n, &n); }},
+      {"Terrain_GetHeight", [] { return Terrain_GetHeight(0, nullptr, nullptr); }},
+      {"AI_AddGraph", [] { return AI_AddGraph(0, nullptr, 5); }},
+      {"AStar_Load", [] { return AStar_Load(0, nullptr); }},
+      {"WAD_Load", [] { return WAD_Load(nullptr); }},
+      {"Archive_OpenPak", [] { return Archive_OpenPak(nullptr); }},
+      {"Archive_TestPakFile", [] { return Archive_TestPakFile(nullptr); }},
+      {"System_OpenMovie", [] { return System_OpenMovie(nullptr, 64, 64, 32, 25); },
+       win::AVIERR_BADPARAM},
+      {"LoadScript", [] { return LoadScript(nullptr); }, 1},
+      {"Scene_CreateEntity", [] { return Scene_CreateEntity(nullptr, nullptr, 0); }, -1},
+      {"BSPSystem_Load", [] { return BSPSystem_Load(0, nullptr, 0, 0, nullptr, 0); }},
+  };
+  ExpectRefused(calls);
+}
+
+// After ReleaseAll the identifiers of the session before name nothing, and a second release or
+// deletion of one thing finds nothing left to free.
+TEST_F(BadArguments, IdentifiersAfterReleaseAllAndSecondReleasesAreRefused) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const d3d::D3DVECTOR at{0, 0, 0};
+  const int32_t light = LightFactory_CreateQuickPointLight(&at, 1, 1, 1, 1, 10, "lamp", 0);
+  const int32_t material = MaterialFactory_CreateMaterial("stone");
+  ASSERT_EQ(TextureFactory_CreateBumpMap(), 0);
+  const int32_t texture = TextureFactory_GetCount() - 1;
+  win::Window second{64, 64};
+  const int32_t view = Viewport_Create(&second, 0, "second");
+  ASSERT_EQ(view, 1);
+  ASSERT_EQ(Terrain_Create(1), 1);
+  ASSERT_EQ(ReleaseAll(), 1);
+  float f = 0;
+  char text[1024] = {};
+  const BadCall released[] = {
+      {"LightFactory_EnableLight", [&] { return LightFactory_EnableLight(light, 1); }},
+      {"LightFactory_DeleteLight", [&] { return LightFactory_DeleteLight(light); }},
+      {"MaterialFactory_GetPower", [&] { return MaterialFactory_GetPower(material, &f); }},
+      {"MaterialFactory_DeleteMaterial", [&] { return MaterialFactory_DeleteMaterial(material); }},
+      {"TextureFactory_GetTextureName",
+       [&] { return TextureFactory_GetTextureName(texture, text); }},
+      {"TextureFactory_DeleteTexture", [&] { return TextureFactory_DeleteTexture(texture); }},
+      {"Viewport_Clear", [&] { return Viewport_Clear(view, 0); }},
+      {"Viewport_Destroy", [&] { return Viewport_Destroy(view); }},
+      {"Terrain_Render", [] { return Terrain_Render(1); }},
+      {"Terrain_FreeMemory", [] { return Terrain_FreeMemory(1); }},
+  };
+  ExpectRefused(released, "after ReleaseAll: ");
+
+  const int32_t lamp = LightFactory_CreateQuickPointLight(&at, 1, 1, 1, 1, 10, "lamp", 0);
+  win::Window third{64, 64};
+  const int32_t side = Viewport_Create(&third, 0, "side");
+  const BadCall twice[] = {
+      {"LightFactory_DeleteLight", [&] { return LightFactory_DeleteLight(lamp); }},
+      {"Viewport_Destroy", [&] { return Viewport_Destroy(side); }},
+  };
+  for (const BadCall& c : twice) c.run();  // the first: done (a light's answer is its index)
+  ExpectRefused(twice, "twice: ");
+}
+
+// A file larger than its reader takes is refused before it is read, in a line that names the file,
+// says that it is too large and gives the limit.
+TEST_F(BadArguments, FilesPastTheirReadersLimitAreRefusedAsTooLarge) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  ASSERT_EQ(BSPSystem_Create(), 0);
+  ASSERT_EQ(Terrain_Create(0), 0);
+  d3d::IDirect3DTexture8* texture = nullptr;
+  const struct {
+    const char* file;
+    std::function<int32_t(const char*)> load;
+    int32_t refused;
+  } cases[] = {
+      {"huge.bsp", [](const char* p) { return BSPSystem_Load(0, p, 0, 0, nullptr, 0); }, 0},
+      {"huge.ter", [](const char* p) { return Terrain_LoadTerrainData(0, p, 0); }, 0},
+      {"huge.pcx", [&](const char* p) { return LoadPCX(p, &texture); }, 0},
+      {"huge.scr", [](const char* p) { return LoadScript(p); }, 1},
+  };
+  constexpr uintmax_t kHuge = uintmax_t{2}
+                              << 30;  // bytes, past every limit; sparse: nothing written
+  for (const auto& c : cases) {
+    const std::filesystem::path path = Folder() / c.file;
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, kHuge);
+    EXPECT_EQ(c.load(path.string().c_str()), c.refused) << c.file;
+    const std::string said = path.string() + " is too large: " + std::to_string(kHuge) +
+                             " bytes, where a file of this kind takes at most ";
+    bool found = false;
+    for (const std::string& line : LogMessages())
+      found = found || line.find(said) != std::string::npos;
+    EXPECT_TRUE(found) << said;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // A small scene as a flight builds one: models from X files with a parent, a landscape from a
 // height grid, a render surface with its camera; transforms, heights, normals, picks, projections
 // and name lookups.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <numbers>
 #include <string>
 
+#include "platform/d3dx/image_file.h"
 #include "platform/engine/draw2d.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/landscape.h"
@@ -406,6 +409,42 @@ TEST_F(LandscapeTest, DiggingChangesTheNearestSampleUntilTheHeightsAreLoadedAgai
         << error.what();
   }
   EXPECT_NEAR(land.GetHeight(120, 220), 12, kTolerance);
+}
+
+// A model, texture or height grid larger than its reader takes is refused by its size, before it is
+// read, in a message that names the file, says that it is too large and gives the limit.
+TEST_F(SceneTest, FilesPastTheirLimitSayThatTheyAreTooLarge) {
+  engine::EngineTextureFactory textures(engine);
+  engine::EngineLandscape land(engine);
+  auto mesh = scene.CreateMesh();
+  const struct {
+    const char* file;
+    std::function<void(const std::string&)> load;
+    std::string limit;
+  } cases[] = {
+      {"Models\\Huge.x", [&](const std::string& path) { mesh->LoadXFile(path); },
+       "where an X file takes at most "},
+      {"Textures\\Huge.png", [&](const std::string& path) { textures.LoadTexture(path, "huge"); },
+       "where an image takes at most " + std::to_string(d3dx::kMaxImageFileBytes)},
+      {"Textures\\Huge.ht", [&](const std::string& path) { land.LoadHeightMap(path); },
+       "where a height grid takes at most " + std::to_string(engine::kMaxHeightGridBytes)},
+  };
+  constexpr uintmax_t kHuge = uintmax_t{300} << 20;  // bytes, sparse: nothing is written
+  for (const auto& c : cases) {
+    std::string relative = c.file;
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    folder.WriteFile(relative, "");
+    std::filesystem::resize_file(folder.Path() / relative, kHuge);
+    const std::string expected = (folder.Path() / relative).string() + " is too large: " +
+                                 std::to_string(kHuge) + " bytes, " + c.limit;
+    try {
+      c.load(ProgramPath(c.file));
+      ADD_FAILURE() << c.file << " was taken";
+    } catch (const EngineError& error) {
+      EXPECT_NE(std::string(error.what()).find(expected), std::string::npos) << error.what();
+    }
+  }
+  EXPECT_FALSE(land.Loaded());
 }
 
 }  // namespace
