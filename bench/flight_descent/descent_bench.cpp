@@ -4,7 +4,8 @@
 // the surface loop near the ground (stars, rocks, shadows, dust) through the program's entry.
 //
 // The script is simpler than the real guidance: a purely vertical descent whose commanded rate is
-// the altitude / 55 s, between 3 and 100 ft/s.
+// the altitude / 55 s, between 3 and 100 ft/s, on a full descent tank (the Short Flight's own fuel,
+// for its last 400 ft, runs out near 33,000 ft and the LM falls from there).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +17,7 @@
 #include "platform/win/rnd.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/dsky_programs.h"
+#include "program/flight/flight_dynamics.h"
 #include "program/flight/flight_loop_state.h"
 #include "program/flight/main_display.h"
 #include "program/missions/launcher_forms.h"
@@ -44,6 +46,7 @@ struct Figures {
 
 void StartDescent() {
   headless::ResetLM(IgnitionFeet);
+  Fuel = static_cast<float>(DescentFullTank);
   RunFlag = ControlsActive = true;
   AutoThrottleOn = true;
   ThrustAverageLength = 5;

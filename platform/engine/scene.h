@@ -179,7 +179,8 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
 
  private:
   void Rebuild() const;
-  void Turn(const d3dx::D3DXMATRIX& about);
+  // Turns by `angle` about the axis that `rotation` makes its matrix for.
+  void Turn(float angle, d3dx::D3DXMATRIX* (*rotation)(d3dx::D3DXMATRIX*, float));
   void ForGroups(int32_t group, void (*change)(MeshGroup&, int32_t), int32_t value);
 
   friend class EngineScene;

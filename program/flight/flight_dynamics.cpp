@@ -23,7 +23,6 @@ constexpr double PoundsPerSlugOfFuel = 32.0;  // fuel pounds per slug of mass
 constexpr double AscentBurnRate = 9.0;        // lb/s at full thrust
 constexpr double DescentBurnRate = 34.0;      // lb/s at full thrust
 constexpr double AscentFullTank = 5187.0;     // pounds, 100 % on the gauge
-constexpr double DescentFullTank = 18000.0;   // pounds, 100 % on the gauge
 constexpr double OrbitalDescentFullTank = 18002.0;  // pounds, 100 % on the gauge in orbit
 constexpr float LowFuelPercent = 5.6f;
 constexpr int32_t ContactAltitudeFeet = 20;      // the lowest footpad is checked below this

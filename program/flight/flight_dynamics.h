@@ -6,6 +6,9 @@
 // fuel pounds, times seconds.
 #pragma once
 
+// The descent stage's full tank, pounds: 100 % on the gauge of a surface mission.
+inline constexpr double DescentFullTank = 18000.0;
+
 // The length of one frame, seconds: 1 / FramesPerSecond, or this frame's step while the engine
 // has no frame rate yet (its first frames).
 float OneFrameSeconds();

@@ -89,9 +89,10 @@ float AttitudeReferenceRollDegrees() {
   AttitudeMeasureSurface->StartRender(true);
   Screen2DDraw->Begin();
   float pointX = 0, pointY = 0, originX = 0, originY = 0;
-  bool onScreen = false;
-  Screen2DDraw->ProjectPoint({RollReferenceLength, 0, 0}, pointX, pointY, 0, onScreen);
-  Screen2DDraw->ProjectPoint({0, 0, 0}, originX, originY, 0, onScreen);
+  // The surface's size and camera taken once for both points, which it sees alike.
+  const engine::PointProjector projector(*Engine);
+  projector.Project({RollReferenceLength, 0, 0}, pointX, pointY);
+  projector.Project({0, 0, 0}, originX, originY);
   Screen2DDraw->End();
   AttitudeMeasureSurface->EndRender();
   const float a = engine::EngineMathLibrary::Angle2D(originX - pointX, originY - pointY);

@@ -76,23 +76,41 @@ bool Lay(win::HDC dc, int32_t side, int32_t lastCharacter, int32_t spacing, Glyp
   return true;
 }
 
+// The coverage bits of a DIB pixel that survive as a texel's alpha.
+constexpr uint32_t kInkedCoverage = 0xFFu >> kCoverageShift << kCoverageShift;
+
+bool Inked(uint32_t coverage) { return (coverage & kInkedCoverage) != 0; }
+
 // The part of cell drawn in 2D: the texels of alpha > 0 and one texel around them, inside the
 // cell; empty for a blank glyph. Beyond it even a filtered pixel samples only transparent texels.
-GlyphCell InkOf(const GlyphCell& cell, int32_t side, const uint16_t* alpha) {
+// Glyphs are narrow and tall, so the loops run over whole rows without branches inside (which the
+// compiler vectorises): the blank rows are passed from the top and the bottom, and the rows
+// between are gathered into `columns` (side entries of scratch), whose blank ends are passed.
+GlyphCell InkOf(const GlyphCell& cell, int32_t side, const uint32_t* pixels, uint32_t* columns) {
   const auto texel = [side](float coordinate) {
     return win::RoundHalfEven(coordinate * static_cast<float>(side));
   };
   const int32_t x0 = texel(cell.u1), y0 = texel(cell.v1), x1 = texel(cell.u2), y1 = texel(cell.v2);
-  int32_t left = x1, top = y1, right = x0, bottom = y0;
-  for (int32_t y = y0; y < y1; ++y)
-    for (int32_t x = x0; x < x1; ++x)
-      if (alpha[static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x)] != 0) {
-        left = std::min(left, x);
-        right = std::max(right, x + 1);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y + 1);
-      }
-  if (right <= left) return {};
+  const auto row = [&](int32_t y) {
+    return pixels + static_cast<size_t>(y) * static_cast<size_t>(side);
+  };
+  const auto rowInked = [&](int32_t y) {
+    uint32_t coverage = 0;
+    for (int32_t x = x0; x < x1; ++x) coverage |= row(y)[x];
+    return Inked(coverage);
+  };
+  int32_t top = y0;
+  while (top < y1 && !rowInked(top)) ++top;
+  if (top == y1 || x0 == x1) return {};
+  int32_t bottom = y1;
+  while (!rowInked(bottom - 1)) --bottom;
+  std::fill(columns + x0, columns + x1, 0u);
+  for (int32_t y = top; y < bottom; ++y)
+    for (int32_t x = x0; x < x1; ++x) columns[x] |= row(y)[x];
+  int32_t left = x0;
+  while (!Inked(columns[left])) ++left;
+  int32_t right = x1;
+  while (!Inked(columns[right - 1])) --right;
   const auto texels = static_cast<float>(side);
   return {static_cast<float>(std::max(x0, left - 1)) / texels,
           static_cast<float>(std::max(y0, top - 1)) / texels,
@@ -131,19 +149,19 @@ HRESULT Rasterise(win::HDC dc, int32_t side, int32_t lastCharacter, const GlyphC
   if (const HRESULT result = texture->LockRect(0, &locked, nullptr, 0); FAILED(result))
     return result;
   const auto* pixels = static_cast<const uint32_t*>(bits);
-  std::vector<uint16_t> alphas(static_cast<size_t>(side) * static_cast<size_t>(side));
   for (int32_t y = 0; y < side; ++y) {
     auto* row = reinterpret_cast<uint16_t*>(static_cast<BYTE*>(locked.pBits) +
                                             static_cast<size_t>(y) * locked.Pitch);
     for (int32_t x = 0; x < side; ++x) {
       const size_t at = static_cast<size_t>(y) * static_cast<size_t>(side) + static_cast<size_t>(x);
       const auto alpha = static_cast<uint16_t>((pixels[at] & 0xFF) >> kCoverageShift);
-      alphas[at] = alpha;
       row[x] = alpha == 0 ? 0 : static_cast<uint16_t>(alpha << kAlphaShift | kWhiteTexel);
     }
   }
+  std::vector<uint32_t> columns(static_cast<size_t>(side));
   for (int32_t character = kFirstGlyph; character <= lastCharacter; ++character)
-    inks[character - kFirstGlyph] = InkOf(cells[character - kFirstGlyph], side, alphas.data());
+    inks[character - kFirstGlyph] =
+        InkOf(cells[character - kFirstGlyph], side, pixels, columns.data());
   return texture->UnlockRect(0);
 }
 

@@ -1,3 +1,4 @@
+#include <array>
 #include <algorithm>
 #include <string>
 
@@ -142,6 +143,8 @@ TEST_F(Fonts, GlyphsAreTheTextLayersCoverageAsAlphaNibbles) {
   EXPECT_GT(opaque, 10);
   EXPECT_GT(partial, 0);
   int32_t inked = 0, border = 0;
+  // Ink on the line next inside each side: left, right, top, bottom.
+  std::array<int32_t, 4> nextIn{};
   for (int32_t y = 0; y < kCell; ++y)
     for (int32_t x = 0; x < kCell; ++x) {
       const bool inside =
@@ -151,9 +154,14 @@ TEST_F(Fonts, GlyphsAreTheTextLayersCoverageAsAlphaNibbles) {
       if (nibbleAt(x, y) == 0) continue;
       inked += inside ? 0 : 1;
       border += edge ? 1 : 0;
+      nextIn[0] += x == offsetX + 1 ? 1 : 0;
+      nextIn[1] += x == offsetX + width - 2 ? 1 : 0;
+      nextIn[2] += y == offsetY + 1 ? 1 : 0;
+      nextIn[3] += y == offsetY + height - 2 ? 1 : 0;
     }
   EXPECT_EQ(inked, 0);   // no ink outside the quad
   EXPECT_EQ(border, 0);  // and a transparent texel around it
+  for (const int32_t line : nextIn) EXPECT_GT(line, 0);  // but no more than one
   win::DeleteObject(bitmap);
   win::DeleteObject(same);
   win::DeleteDC(dc);
