@@ -111,8 +111,8 @@ std::optional<std::array<float, 2>> CommandModuleInPicture() {
   const d3dx::D3DXVECTOR3 at = CommandModuleMesh->GetPosition();
   d3dx::D3DXVECTOR4 clip;
   d3dx::D3DXVec3Transform(&clip, &at, &both);
-  if (!(clip.w > 0 && std::fabs(clip.x) <= clip.w && std::fabs(clip.y) <= clip.w &&
-        clip.z >= 0 && clip.z <= clip.w))
+  if (!(clip.w > 0 && std::fabs(clip.x) <= clip.w && std::fabs(clip.y) <= clip.w && clip.z >= 0 &&
+        clip.z <= clip.w))
     return std::nullopt;
   return std::array<float, 2>{clip.x / clip.w, clip.y / clip.w};
 }

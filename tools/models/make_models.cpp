@@ -677,7 +677,7 @@ void WriteScenery(Models& out) {
   for (bool dark : {false, true}) {
     ModelBuilder m(MirroredFile);
     m.Group(Grey);
-    m.Cylinder(Up(FlagGround - 0.5f), Up(FlagBarHeight + 0.15f), 0.06f, 8);  // pole
+    m.Cylinder(Up(FlagGround - 0.5f), Up(FlagBarHeight + 0.15f), 0.06f, 8);   // pole
     m.Beam(barStart, barStart + along * (2 * FlagHalfWidth + 0.06f), 0.04f);  // cross bar
     m.Group(Colour(1, 1, 1, dark ? "USflagdark.png" : "USflag.png"));
     m.Panel(clothCentre, normal, Upright, FlagHalfWidth, FlagHalfHeight);
