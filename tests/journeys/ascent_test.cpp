@@ -223,6 +223,20 @@ TEST_F(Ascent, AfterALandingP12LiftsTheAscentStageOffTheDescentStage) {
   EXPECT_FALSE(crashed_);
 }
 
+// On a slow machine, at five frames a second, the one PRO at verb 99 is taken: the ascent engine
+// starts at the ignition time without a second press.
+TEST_F(Ascent, AtFiveFramesASecondTheFirstPROAtVerb99StartsTheEngine) {
+  Do("the frame rate", [] { journey::PaceFrames(5); });
+  FlyTheAscent();
+  StartP12();
+  WaitFor(
+      "the ignition", [] { return Staged && !EngineOff; }, 10s);
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_FALSE(crashed_);
+}
+
 // The Ascent flight flown by P12 to its end: the countdown proceeded, the engine lifts the stage
 // and the guidance cuts it off at the orbit's speed, far beyond the landscape, where the altitude
 // still counts; the rate of climb reads positive all the way up, and the music plays on through

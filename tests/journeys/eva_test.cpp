@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/d3dx/math.h"
 #include "program/cockpit/cockpit_state.h"
+#include "program/scene/engine_objects.h"
 #include "program/scene/scene_state.h"
 #include "tests/journeys/landing.h"
 
@@ -35,6 +37,29 @@ class Walk : public Landing {
   }
 };
 
+// How squarely the planted flag's cloth, its textured group, faces the view camera: the cosine of
+// the angle between the cloth's normal and the camera's line of sight, 0 edge-on and 1 face-on.
+float ClothFacing() {
+  const engine::EngineMesh& flag = *FlagMesh;
+  const engine::MeshGeometry& geometry = flag.Geometry();
+  const auto& groups = flag.Groups();
+  for (size_t t = 0; t < geometry.TriangleCount(); ++t) {
+    if (groups[geometry.groups[t]].texture == 0) continue;
+    const auto corner = [&](size_t k) { return geometry.positions[geometry.indices[3 * t + k]]; };
+    const d3dx::D3DXVECTOR3 a = corner(0), b = corner(1) - a, c = corner(2) - a;
+    d3dx::D3DXVECTOR3 normal;
+    d3dx::D3DXVec3Cross(&normal, &b, &c);
+    const d3dx::D3DXMATRIX world = flag.GetMatrix();
+    d3dx::D3DXVec3TransformNormal(&normal, &normal, &world);
+    const d3dx::D3DXMATRIX view = ViewCameras[1]->View();
+    const d3dx::D3DXVECTOR3 sight{view.m[0][2], view.m[1][2], view.m[2][2]};
+    return std::fabs(d3dx::D3DXVec3Dot(&normal, &sight)) /
+           (d3dx::D3DXVec3Length(&normal) * d3dx::D3DXVec3Length(&sight));
+  }
+  ADD_FAILURE() << "the flag has no cloth";
+  return 0.0f;
+}
+
 std::vector<std::string> Heard(const std::vector<std::string>& files) {
   std::vector<std::string> heard;
   for (const std::string& file : files)
@@ -44,11 +69,12 @@ std::vector<std::string> Heard(const std::vector<std::string>& files) {
 
 // Out of the hatch, onto the porch, down the ladder to its foot: each place is heard once, and
 // on the surface the ground's answer. A step to the side ends with its key, and the flag stands
-// where the walker planted it.
+// where the walker planted it, its cloth seen from a step back, not edge-on.
 TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
   const std::vector<std::string> clips = {"onporch.wav", "downladder.wav", "footofladder.wav"};
   std::vector<std::string> heardOnThePath;
   Vector3 stepped{}, standing{};
+  float facing = 0.0f;
   LandByKeys();
   GoOut();
   Do("the hatch", [] { ExpectAtTheHatch(); });
@@ -82,6 +108,10 @@ TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
     EXPECT_GT(std::hypot(FlagPosition.x - LMMeshPosition.x, FlagPosition.z - LMMeshPosition.z),
               8.0f);
   });
+  // A step back from the flag: the walker sees its cloth, not a bare pole.
+  Hold(engine::scan::kX, 1500ms);  // Walk Backward
+  Wait(300ms);
+  Do("the flag from a step back", [&] { facing = ClothFacing(); });
   LeaveFlight();
   Quit();
   Run();
@@ -89,6 +119,7 @@ TEST_F(Walk, TheWalkDownTheLadderIsHeardAndTheFlagPlantedWhereTheWalkerStands) {
   EXPECT_EQ(journey::Plays("surface.wav").size(), 1u);
   EXPECT_FLOAT_EQ(standing.x, stepped.x) << "the step ends with its key";
   EXPECT_FLOAT_EQ(standing.z, stepped.z) << "the step ends with its key";
+  EXPECT_GT(facing, 0.7f) << "the cloth is seen edge-on";
 }
 
 // A second landing of the same run: its walk starts at the hatch again, not where the last

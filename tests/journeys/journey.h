@@ -153,6 +153,11 @@ inline Look LookNow(size_t heardSince) {
   return look;
 }
 
+// Paces the program's frames at `fps` a second of the virtual clock from now on.
+inline void PaceFrames(int fps) {
+  Engine->SetFramePacing(std::chrono::nanoseconds(std::chrono::seconds(1)) / fps);
+}
+
 // The keys of the letters a journey types, by their scan codes.
 inline constexpr char KeyLetters[] = "adeflnorstwy";
 inline constexpr int32_t KeyLetterCodes[] = {30, 32, 18, 33, 38, 49, 24, 19, 31, 20, 17, 21};

@@ -16,12 +16,8 @@
 namespace {
 
 using journey::Landing;
+using journey::PaceFrames;
 using namespace std::chrono_literals;
-
-// Paces the program's frames at `fps` a second of the virtual clock from now on.
-void PaceFrames(int fps) {
-  Engine->SetFramePacing(std::chrono::nanoseconds(std::chrono::seconds(1)) / fps);
-}
 
 struct Site {
   const char* mission;

@@ -1,9 +1,14 @@
-// The Orbital flights as a pilot flies them: what each view key shows of the LM.
+// The Orbital flights as a pilot flies them: what each view key shows of the LM and where the
+// rendezvous' command module is seen.
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
+#include "platform/d3dx/math.h"
 #include "program/flight/flight_loop_state.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/scene_state.h"
@@ -91,6 +96,52 @@ TEST_F(Orbital, EachViewShowsTheLMAsSeenFromWhereItsEyeIs) {
     EXPECT_EQ(seen[i].ascentStage, want.ascentStage) << "flight " << i / 9 << " key " << i % 9 + 1;
     EXPECT_EQ(seen[i].virtualCockpit, want.virtualCockpit)
         << "flight " << i / 9 << " key " << i % 9 + 1;
+  }
+}
+
+// Where the command module's centre lies in the picture of the view camera: -1 to 1 across and
+// up the picture inside it, nothing when it is behind the camera or outside the picture.
+std::optional<std::array<float, 2>> CommandModuleInPicture() {
+  const engine::EngineCamera& camera = *ViewCameras[1];
+  const d3dx::D3DXMATRIX view = camera.View();
+  const d3dx::D3DXMATRIX projection =
+      camera.Projection(static_cast<float>(Engine->Width()) / static_cast<float>(Engine->Height()));
+  d3dx::D3DXMATRIX both;
+  d3dx::D3DXMatrixMultiply(&both, &view, &projection);
+  const d3dx::D3DXVECTOR3 at = CommandModuleMesh->GetPosition();
+  d3dx::D3DXVECTOR4 clip;
+  d3dx::D3DXVec3Transform(&clip, &at, &both);
+  if (!(clip.w > 0 && std::fabs(clip.x) <= clip.w && std::fabs(clip.y) <= clip.w && clip.z >= 0 &&
+        clip.z <= clip.w))
+    return std::nullopt;
+  return std::array<float, 2>{clip.x / clip.w, clip.y / clip.w};
+}
+
+// At the rendezvous start the pilot finds the command module in the middle of view 6, the window
+// the scenario turns toward it, as the P20 help says; the other views do not show it.
+TEST_F(Orbital, TheRendezvousStartsWithTheCommandModuleInView6) {
+  std::vector<std::optional<std::array<float, 2>>> seen;
+  Choose("Orbital", "Rendezvous P20");
+  Continue();
+  WatchTheFlyby();
+  Start();
+  for (int32_t key = engine::scan::k1; key <= engine::scan::k1 + 8; ++key) {
+    Press(key);
+    Wait(500ms);
+    Do("the view", [&] { seen.push_back(CommandModuleInPicture()); });
+  }
+  LeaveFlight();
+  Quit();
+  Run();
+  ASSERT_EQ(seen.size(), 9u);
+  for (size_t view = 0; view < seen.size(); ++view) {
+    if (view + 1 != 6) {
+      EXPECT_FALSE(seen[view].has_value()) << "view " << view + 1;
+      continue;
+    }
+    ASSERT_TRUE(seen[view].has_value()) << "view 6";
+    EXPECT_LT(std::fabs((*seen[view])[0]), 0.1f) << "across";
+    EXPECT_LT(std::fabs((*seen[view])[1]), 0.1f) << "up";
   }
 }
 

@@ -654,15 +654,34 @@ float RockShape(float lon, float lat, uint32_t seed) {
   return 0.75f + 0.5f * FractalNoise(lon * 1.3f + 10, lat * 1.3f + 10, 3, seed);
 }
 
+// The flag stands about the point the program plants it by, 2.5 units below the eye of a walker
+// whose eye is 4 above the ground; its pole is driven into the ground.
+constexpr float FlagGround = -1.5f;
+constexpr float FlagBarHeight = FlagGround + 3.3f;  // the cross bar, some 5 ft up
+constexpr float FlagHalfWidth = 1.72f;              // the cloth: 5 by 3 ft
+constexpr float FlagHalfHeight = 1.03f;
+// The program turns the flag 90 degrees about the vertical at Apollo 11 and 215 elsewhere; a
+// walker looks out along -x from the foot of the ladder. A cloth whose normal is turned 27.3
+// degrees from +z toward +x is then 27 degrees off face-on to that walker after either turn, not
+// edge-on after one of them.
+constexpr float FlagClothTurn = 27.3f * Degrees;
+
 void WriteScenery(Models& out) {
+  const Point3 normal{std::sin(FlagClothTurn), 0, std::cos(FlagClothTurn)};
+  // Away from the pole, to the right of a viewer facing the front (normal) side, whose picture
+  // then has its stars by the pole.
+  const Point3 along = Normalised(Cross(Upright, normal * -1.0f));
+  const Point3 barStart = Up(FlagBarHeight);
+  const Point3 clothCentre =
+      barStart + along * (FlagHalfWidth + 0.06f) + Up(-FlagHalfHeight - 0.02f);
   for (bool dark : {false, true}) {
     ModelBuilder m(MirroredFile);
     m.Group(Grey);
-    m.Cylinder({0, -0.5f, 0}, {0, 5.5f, 0}, 0.06f, 8);  // pole
-    m.Beam({0, 5.4f, 0}, {0, 5.4f, 2.6f}, 0.04f);       // cross bar
+    m.Cylinder(Up(FlagGround - 0.5f), Up(FlagBarHeight + 0.15f), 0.06f, 8);   // pole
+    m.Beam(barStart, barStart + along * (2 * FlagHalfWidth + 0.06f), 0.04f);  // cross bar
     m.Group(Colour(1, 1, 1, dark ? "USflagdark.png" : "USflag.png"));
-    m.Panel({0, 4.6f, 1.3f}, {1, 0, 0}, Upright, 1.3f, 0.8f);
-    m.Panel({-0.01f, 4.6f, 1.3f}, {-1, 0, 0}, Upright, 1.3f, 0.8f);
+    m.Panel(clothCentre, normal, Upright, FlagHalfWidth, FlagHalfHeight);
+    m.Panel(clothCentre - normal * 0.01f, normal * -1.0f, Upright, FlagHalfWidth, FlagHalfHeight);
     out.Write(m, dark ? "USFlagDark.x" : "USflag.x");
   }
   {
