@@ -57,7 +57,7 @@ void LibraryBackend::StartBatch() {
   }
   Screen2D_Start();
   batch_ = true;
-  Pass(batchPass_ != nullptr ? batchPass_ : "2D");
+  Pass(batchPass_ != nullptr ? batchPass_ : "2D", false);
 }
 
 void LibraryBackend::EndBatch() {

@@ -262,7 +262,7 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
 
 void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const CameraView& camera) {
   Flush();
-  Pass(kScenePass);
+  Pass(kLandscapePass, true);
   if (direct3d_ == nullptr || engine_ == nullptr || landscape.Grid().columns < 2 ||
       landscape.Grid().rows < 2)
     return;

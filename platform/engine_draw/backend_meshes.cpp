@@ -205,7 +205,7 @@ void LibraryBackend::SetSurface(int32_t material, int32_t texture) {
 
 void LibraryBackend::DrawMesh(const EngineMesh& mesh, const CameraView& camera) {
   Flush();
-  Pass(kScenePass);
+  Pass(kMeshPass, true);
   if (direct3d_ == nullptr || engine_ == nullptr) return;
   Upload* upload = Current(mesh.Geometry());
   if (upload == nullptr) return;
@@ -281,7 +281,7 @@ void LibraryBackend::DrawShadowVolume(const EngineMesh& mesh, int32_t light, uin
 
 void LibraryBackend::DrawShadows() {
   if (shadows_.empty()) return;
-  Pass(kScenePass);
+  Pass(kShadowPass, true);
   ShadowVolume_SetShadowParameters(shadowColour_, shadowRange_);
   ShadowVolume_SilhouettePrepare();
   for (const ShadowRequest& request : shadows_)

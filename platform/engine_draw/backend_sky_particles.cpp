@@ -36,7 +36,7 @@ float FarPlane(const d3dx::D3DXMATRIX& projection) {
 
 void LibraryBackend::DrawSky(const EngineAtmosphere& atmosphere, const CameraView& camera) {
   Flush();
-  Pass(kScenePass);
+  Pass(kSkyPass, true);
   if (direct3d_ == nullptr || engine_ == nullptr) return;
   EnsureScene();
   const auto device = [&](int32_t texture) {
@@ -88,7 +88,7 @@ void LibraryBackend::DrawSky(const EngineAtmosphere& atmosphere, const CameraVie
 
 void LibraryBackend::DrawParticles(const EngineParticleSystem& system, const CameraView& camera) {
   Flush();
-  Pass(kScenePass);
+  Pass(kParticlePass, true);
   if (direct3d_ == nullptr || engine_ == nullptr || system.Particles().empty()) return;
   EnsureScene();
   const d3dx::D3DXMATRIX placed = CameraInWorld(camera);

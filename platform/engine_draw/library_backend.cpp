@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "library/core/vortanautil.h"
 #include "platform/engine/engine_error.h"
@@ -284,18 +283,18 @@ RECT LibraryBackend::ScissorOf(const PixelRect& area) const {
   return {area.left, area.top, area.right, area.bottom};
 }
 
-void LibraryBackend::Pass(const char* backBuffer) {
+void LibraryBackend::Pass(const char* name, bool scene) {
   HeadlessControl* control = device_ != nullptr ? Headless(device_) : nullptr;
   if (control == nullptr) return;
   const int32_t target = targets_.empty() ? 0 : targets_.back();
   RECT scissor{};
   if (!IntoBackBuffer())
     scissor = {surfaceShown_.left, surfaceShown_.top, surfaceShown_.right, surfaceShown_.bottom};
-  else if (std::strcmp(backBuffer, kScenePass) == 0)
+  else if (scene)
     scissor = ScissorOf(engine_->SceneArea());
   control->SetScissor(scissor);
   if (statistics_)
-    control->BeginPass(target != 0 ? "surface " + std::to_string(target) : backBuffer);
+    control->BeginPass(target != 0 ? "surface " + std::to_string(target) + " " + name : name);
 }
 
 void LibraryBackend::SetFrameStatistics(bool on) {

@@ -25,7 +25,12 @@ namespace engine::library_draw {
 
 using namespace d3d;
 
-constexpr const char* kScenePass = "scene";  // the 3D drawing into the back buffer
+// The 3D passes, counted apart by what they draw, so that each one's cost is found by its name.
+constexpr const char* kSkyPass = "sky";
+constexpr const char* kLandscapePass = "landscape";
+constexpr const char* kMeshPass = "meshes";
+constexpr const char* kParticlePass = "particles";
+constexpr const char* kShadowPass = "shadows";
 
 // Look codes of the engine's meshes (scene.h documents them).
 constexpr int32_t kAdditiveBlend = 2;  // blend mode
@@ -227,10 +232,11 @@ class LibraryBackend final : public DrawBackend {
   // The device's reset after a loss or for a new back buffer size: the families let go of their
   // device objects, the device resets, and they make them again.
   void Reset();
-  // Names the pass what the device draws next is counted under, while statistics are on: a
-  // render surface's, else `backBuffer`. The 3D passes into the back buffer ("scene") are kept to
-  // the part of it the engine's covers leave; the others draw anywhere.
-  void Pass(const char* backBuffer);
+  // Names the pass what the device draws next is counted under, while statistics are on: `name`,
+  // after the render surface's ("surface 12 sky") when one is the target. A 3D pass (`scene`)
+  // into the back buffer is kept to the part of it the engine's covers leave; the others draw
+  // anywhere.
+  void Pass(const char* name, bool scene);
   // True while the drawing goes into the back buffer of the engine's window.
   bool IntoBackBuffer() const;
   // The scissor keeping a drawing into the back buffer to that area: none for the whole of it.
