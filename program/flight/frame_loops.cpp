@@ -580,7 +580,6 @@ void PlaceCockpitEye() {
   CameraPivot->Render();
   ViewCameras[1]->SetMatrix(eye.GetMatrix());
   DrawCockpitDisplays();
-  RenderAscentStage();
   ReadBackViewCamera();
 }
 

@@ -55,24 +55,6 @@ void PlumesFollowThePivot() {
   RCSPlumeGroup->SetMatrix(CameraPivot->GetMatrix());
 }
 
-namespace {
-
-// The parts RenderAscentStage keeps out of the cockpit eye's way, for the current options.
-std::vector<engine::EngineMesh*> PartsInTheWay() {
-  std::vector<engine::EngineMesh*> parts{AscentRadarMesh.get(), AscentRadarOrbitMesh.get()};
-  if (!SimpleLM) {
-    parts.push_back(AscentWindowsMesh.get());
-    parts.push_back(AscentSilverFoilMesh.get());
-  }
-  if (ShadowFlags[0]) {
-    parts.push_back(AscentShadowMesh.get());
-    parts.push_back(AscentRadarShadowMesh.get());
-  }
-  return parts;
-}
-
-}  // namespace
-
 void OffsetLMMeshes(float height) {
   if (height < 0 && AscentStageFlying) return;
   AscentStageMeshOffset = {0, height, 0};
@@ -167,13 +149,6 @@ void DrawTerrainShadowPicture(bool drawBlobs) {
     for (const size_t pad : BlobPads) ShadowBlobMeshes[pad]->Render();
   TerrainPatchSurface->EndRender();
   ShadowGridMesh->SetTexture(TerrainPatchSurface->GetTexture(), -1.0f);
-}
-
-void RenderAscentStage() {
-  const std::vector<engine::EngineMesh*> parts = PartsInTheWay();
-  for (engine::EngineMesh* part : parts) part->Enable(false);
-  AscentStageMesh->Render();
-  for (engine::EngineMesh* part : parts) part->Enable(true);
 }
 
 void RenderStageMeshes() {

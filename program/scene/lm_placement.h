@@ -13,7 +13,5 @@ void Turn(engine::EngineMesh& mesh, const Vector3& increment);
 void SetAbsoluteRotation(engine::EngineMesh& mesh, float sign);
 void TurnDescentStage(const Vector3& increment);
 void PlumesFollowThePivot();
-// The ascent stage drawn from the cockpit eye, without the parts that would stand in its way.
-void RenderAscentStage();
 // The stages' shadow companions in their own pass, hidden again afterwards (the Orbital loop).
 void RenderStageMeshes();

@@ -68,11 +68,18 @@ class LibraryBackendGl : public DrawTest {
     constexpr uint32_t kKeyingNothing = 0xFFFAFFAC;
     return textures.LoadTexture(win::AppPath() + "\\" + file, file, -1, -1, kKeyingNothing);
   }
-  // What the frame's pass of that name cost, once the frame is presented.
+  // What the frame's pass of that name cost, once the frame is presented; a render surface's
+  // name ("surface 12") gathers all the passes into it.
   engine::PassCost PassOf(const std::string& name) {
-    for (const engine::PassCost& pass : engine->Backend().FrameStatistics())
-      if (pass.name == name) return pass;
-    return {};
+    engine::PassCost total{name};
+    for (const engine::PassCost& pass : engine->Backend().FrameStatistics()) {
+      if (pass.name != name && !pass.name.starts_with(name + " ")) continue;
+      total.draws += pass.draws;
+      total.fragments += pass.fragments;
+      total.vertices += pass.vertices;
+      total.shadedVertices += pass.shadedVertices;
+    }
+    return total;
   }
   // The ridge landscape seen from before it and above, lit from the upper left.
   void ShowRidge(engine::EngineLandscape& land, engine::EngineScene& scene) {
@@ -466,7 +473,7 @@ TEST_F(LibraryBackendGl, LandscapeRowsOutOfViewAreLeftOutAndNoGroundInViewIsLost
   land.Render();
   const std::vector<uint32_t> pixels = Read("engine_draw_landscape_rows");
   engine->RenderToScreen();
-  const engine::PassCost scene3d = PassOf("scene");
+  const engine::PassCost scene3d = PassOf("landscape");
   engine->Backend().SetFrameStatistics(false);
   // The lower half of the view looks down at the ground well inside the landscape.
   int32_t holes = 0;

@@ -229,39 +229,6 @@ INSTANTIATE_TEST_SUITE_P(Options, ShadowPictureTest,
                          ::testing::Values(ShadowPictureCase{false, true},
                                            ShadowPictureCase{true, false}));
 
-struct StagePassCase {
-  bool simpleLM;
-  bool shadows;
-};
-
-class StagePassTest : public LMPlacementTest,
-                      public ::testing::WithParamInterface<StagePassCase> {};
-
-TEST_P(StagePassTest, TheCockpitEyeSeesTheAscentStageWithoutThePartsInItsWay) {
-  SimpleLM = GetParam().simpleLM;
-  ShadowFlags = {GetParam().shadows, false, false};
-  BuildStages();
-  RenderAscentStage();
-  const auto drawn = DrawnInto(nullptr);
-  EXPECT_TRUE(Holds(drawn, AscentBodyMesh));
-  EXPECT_TRUE(Holds(drawn, HatchOpenAMesh));
-  EXPECT_FALSE(Holds(drawn, AscentRadarMesh));
-  EXPECT_FALSE(Holds(drawn, AscentRadarOrbitMesh));
-  if (!SimpleLM) {
-    EXPECT_FALSE(Holds(drawn, AscentWindowsMesh));
-    EXPECT_FALSE(Holds(drawn, AscentSilverFoilMesh));
-    EXPECT_TRUE(Holds(drawn, AscentGoldFoilMesh));
-  }
-  for (const MeshPtr* part : {&AscentRadarMesh, &AscentRadarOrbitMesh, &AscentWindowsMesh,
-                              &AscentSilverFoilMesh, &AscentShadowMesh, &AscentRadarShadowMesh})
-    if (*part) {
-      EXPECT_TRUE((*part)->IsEnabled()) << "shown again";
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Options, StagePassTest,
-                         ::testing::Values(StagePassCase{false, true}, StagePassCase{true, false}));
-
 TEST_F(LMPlacementTest, TheOrbitalShadowPassLeavesTheDescentStageOutOfAnAscentFlight) {
   SimpleLM = false;
   BuildStages();
