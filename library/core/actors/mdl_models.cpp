@@ -7,6 +7,7 @@
 #include "library/core/actors/md2_system.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
+#include "library/core/frame/library_file.h"
 #include "library/core/render/texture_factory.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/filter.h"

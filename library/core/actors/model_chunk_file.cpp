@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "library/core/frame/file_paths.h"
+#include "library/core/frame/library_file.h"
 #include "library/core/vortanautil.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "library/core/frame/file_paths.h"
+#include "library/core/frame/library_version.h"
 #include "library/core/vortanautil.h"
 
 LogStateRecord LogState;
@@ -150,16 +151,11 @@ int32_t StartLog(const char* path) {
   std::tm local{};
   localtime_r(&now, &local);
   LogState.utcOffset = local.tm_gmtoff;
-  char libraryPath[kPathBufferSize] = {};
-  GetPathDLL(libraryPath);
   AddLog("########################");
   AddLog("# VORTANAUTIL initialized #");
   AddLog("########################");
-  int32_t version = 0;
-  int32_t revision = 0;
-  GetDllVersion(&version, &revision);
-  AddLog("VORTANAUTIL : Version %d Revision %d ", version, revision);
-  AddLog("VORTANAUTIL File Path %s", libraryPath);
+  AddLog("VORTANAUTIL : Version %d Revision %d ", kDllVersion, kDllRevision);
+  AddLog("VORTANAUTIL File Path %s", LibraryFilePath().c_str());
   return 1;
 }
 

@@ -6,6 +6,7 @@
 #include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
+#include "library/core/frame/library_version.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/mesh.h"
 
@@ -26,8 +27,6 @@ D3DFILLMODE FillMode = D3DFILL_SOLID;
 
 namespace {
 
-constexpr int32_t kDllVersion = 6;
-constexpr int32_t kDllRevision = 100;
 constexpr uint32_t kMeshRequestEvent = 800;
 constexpr char kManager[] = "VORTANAUTIL";
 
@@ -73,10 +72,7 @@ int32_t GetDllVersion(int32_t* version, int32_t* revision) {
 
 int32_t GetPathDLL(char* destination) {
   if (destination == nullptr) return 0;
-  Dl_info info{};
-  const bool found =
-      dladdr(reinterpret_cast<void*>(&GetPathDLL), &info) != 0 && info.dli_fname != nullptr;
-  CopyToField(destination, kPathBufferSize, found ? info.dli_fname : "");
+  CopyToField(destination, kPathBufferSize, LibraryFilePath());
   return 1;
 }
 

@@ -1,25 +1,14 @@
 #include "library/core/frame/file_paths.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "library/core/frame/debug_log.h"
 #include "platform/win/app_path.h"
-#include "platform/win/byte_reader.h"
-
-std::optional<std::vector<uint8_t>> ReadLibraryFile(const std::filesystem::path& file,
-                                                    size_t maxBytes, const char* manager,
-                                                    const std::source_location& where) {
-  if (std::string tooLarge = win::FileTooLarge(file, maxBytes, "a file of this kind");
-      !tooLarge.empty()) {
-    LogRefusal(manager, where, tooLarge);
-    return std::nullopt;
-  }
-  return win::ReadFileBytes(file, maxBytes);
-}
 
 std::filesystem::path HostPath(std::string_view path) {
   const bool hasDrive =
@@ -30,6 +19,14 @@ std::filesystem::path HostPath(std::string_view path) {
   if (rest.empty() || (rest.front() != '\\' && rest.front() != '/')) inProgramFolder += '\\';
   inProgramFolder += rest;
   return win::ResolvePath(inProgramFolder);
+}
+
+std::string LibraryFilePath() {
+  // Any address inside the library names the file it was loaded from.
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryFilePath), &info) == 0 || info.dli_fname == nullptr)
+    return {};
+  return info.dli_fname;
 }
 
 void CopyToField(char* field, size_t capacity, std::string_view text) {

@@ -6,18 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <source_location>
+#include <string>
 #include <string_view>
-#include <vector>
 
 std::filesystem::path HostPath(std::string_view path);
-
-// The whole file, or nothing. A file larger than maxBytes is refused before it is read, logged in
-// the calling export's name as "<manager> : <export> : <file> is too large: ...".
-std::optional<std::vector<uint8_t>> ReadLibraryFile(
-    const std::filesystem::path& file, size_t maxBytes, const char* manager,
-    const std::source_location& where = std::source_location::current());
 
 // Destination buffers take at most kPathBufferSize bytes, terminator included.
 inline constexpr size_t kPathBufferSize = 256;
@@ -31,6 +23,9 @@ bool File_Exists(const char* path);
 // Writes path when it exists, else its bare file name when that exists, else the reference path's
 // directory followed by the bare file name when that exists; otherwise leaves destination alone.
 void Path_ResolveFile(const char* path, char* destination, const char* referencePath);
+
+// The file the library was loaded from, as the loader names it; empty when it cannot say.
+std::string LibraryFilePath();
 
 // Copies text into a fixed field of capacity bytes, cut short so that the terminator always fits.
 void CopyToField(char* field, size_t capacity, std::string_view text);

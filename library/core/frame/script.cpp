@@ -1,5 +1,6 @@
 // LoadScript: a compiled script linked to its slots and run to its end, with a window and device of
 // its own for its graphics commands.
+#include "library/core/frame/library_file.h"
 #include "library/core/frame/script.h"
 
 #include <array>

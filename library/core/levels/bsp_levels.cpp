@@ -9,6 +9,7 @@
 #include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
+#include "library/core/frame/library_file.h"
 #include "library/core/geometry/frustum.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/levels/bsp_file.h"

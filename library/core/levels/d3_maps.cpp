@@ -6,6 +6,7 @@
 
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
+#include "library/core/frame/library_file.h"
 #include "library/core/geometry/frustum.h"
 #include "library/core/levels/d3_maps.h"
 #include "library/core/levels/map_file.h"

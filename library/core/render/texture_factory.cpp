@@ -1,3 +1,4 @@
+#include "library/core/frame/library_file.h"
 #include "library/core/render/texture_factory.h"
 
 #include <cstdio>
