@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/d3dx/intersect.h"
@@ -169,6 +170,7 @@ std::shared_ptr<EngineMesh> EngineMesh::Copy(const std::string& name,
   copy->rotation_ = rotation_;
   copy->local_ = local_;
   copy->stale_ = stale_;
+  copy->given_ = given_;
   copy->enabled_ = enabled_;
   copy->pickable_ = pickable_;
   return scene_ ? scene_->Keep(copy) : copy;
@@ -214,12 +216,12 @@ void EngineMesh::Rebuild() const {
 
 void EngineMesh::SetPosition(float x, float y, float z) {
   position_ = {x, y, z};
-  stale_ = true;
+  Moved();
 }
 
 void EngineMesh::SetRotation(float x, float y, float z) {
   d3dx::D3DXMatrixRotationYawPitchRoll(&rotation_, y, x, z);
-  stale_ = true;
+  Moved();
 }
 
 void EngineMesh::Turn(float angle, D3DXMATRIX* (*rotation)(D3DXMATRIX*, float)) {
@@ -229,7 +231,7 @@ void EngineMesh::Turn(float angle, D3DXMATRIX* (*rotation)(D3DXMATRIX*, float)) 
   D3DXMATRIX about;
   // The turn comes first, so it is about the mesh's own axes as they stand.
   rotation_ = *rotation(&about, angle) * rotation_;
-  stale_ = true;
+  Moved();
 }
 
 void EngineMesh::RotateX(float angle) { Turn(angle, d3dx::D3DXMatrixRotationX); }
@@ -240,12 +242,12 @@ void EngineMesh::RotateZ(float angle) { Turn(angle, d3dx::D3DXMatrixRotationZ); 
 
 void EngineMesh::SetScale(float x, float y, float z) {
   scale_ = {x, y, z};
-  stale_ = true;
+  Moved();
 }
 
 void EngineMesh::SetOrigin(float x, float y, float z) {
   origin_ = {x, y, z};
-  stale_ = true;
+  Moved();
 }
 
 void EngineMesh::SetRotationMatrix(const D3DXMATRIX& rotation) {
@@ -253,10 +255,18 @@ void EngineMesh::SetRotationMatrix(const D3DXMATRIX& rotation) {
   rotation_.m[3][0] = rotation_.m[3][1] = rotation_.m[3][2] = 0;
   rotation_.m[0][3] = rotation_.m[1][3] = rotation_.m[2][3] = 0;
   rotation_.m[3][3] = 1;
+  Moved();
+}
+
+void EngineMesh::Moved() {
   stale_ = true;
+  given_.reset();
 }
 
 void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
+  // The same matrix again, with nothing placed since, would be taken apart into the same scale,
+  // turn and place: the flight hands its groups their stages' matrices each frame, turned or not.
+  if (given_ && std::memcmp(given_->m, local.m, sizeof local.m) == 0) return;
   D3DXMATRIX rotation = local;
   float lengths[3];
   for (int row = 0; row < 3; ++row) {
@@ -269,6 +279,7 @@ void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
   position_ = {local.m[3][0], local.m[3][1], local.m[3][2]};
   origin_ = {};
   SetRotationMatrix(rotation);
+  given_ = local;
 }
 
 D3DXMATRIX EngineMesh::GetMatrix() const {

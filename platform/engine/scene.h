@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -179,6 +180,8 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
 
  private:
   void Rebuild() const;
+  // A placement changed: the local matrix is to be rebuilt, and no longer the one SetMatrix gave.
+  void Moved();
   // Turns by `angle` about the axis that `rotation` makes its matrix for.
   void Turn(float angle, d3dx::D3DXMATRIX* (*rotation)(d3dx::D3DXMATRIX*, float));
   void ForGroups(int32_t group, void (*change)(MeshGroup&, int32_t), int32_t value);
@@ -205,6 +208,8 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   d3dx::D3DXMATRIX rotation_{};
   mutable d3dx::D3DXMATRIX local_{};
   mutable bool stale_ = false;  // local_ waits for the latest placement
+  // The matrix the last SetMatrix took apart, until another placement changes the mesh.
+  std::optional<d3dx::D3DXMATRIX> given_;
   bool enabled_ = true;
   bool pickable_ = true;
   bool destroyed_ = false;

@@ -1,7 +1,10 @@
 #include "program/flight/attitude_control.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "platform/win/rnd.h"
 #include "program/cockpit/cockpit_services.h"
@@ -320,7 +323,29 @@ void UpdateAttitudeErrors() {
     axis->NeedlePosition = std::clamp(0.5f + axis->AttitudeError * 0.5f, 0.35f, 0.65f);
 }
 
-void MeasureLMAngles() {
+namespace {
+
+// The attitude reference as it stood at the last measurement, and the angles measured from it.
+// The frame measures the ball near the ground and again after turning it by the frame's
+// increments, most often none: a reference that has not moved since gives the same angles without
+// another pass through the measuring surface.
+struct AttitudeMeasurement {
+  d3dx::D3DXMATRIX pivot;   // the reference's world matrix: the forward axis comes from it
+  d3dx::D3DXMATRIX camera;  // the ball camera's: the roll is seen through it
+  float roll = 0.0f;
+  float yaw = 0.0f;
+  float pitch = 0.0f;
+  std::array<float, 3> display{};
+};
+std::optional<AttitudeMeasurement> lastMeasurement;
+
+// Bit for bit: a matrix that only compares equal (a 0 for a -0) may still measure otherwise.
+bool SameBits(const d3dx::D3DXMATRIX& a, const d3dx::D3DXMATRIX& b) {
+  return std::memcmp(a.m, b.m, sizeof a.m) == 0;
+}
+
+AttitudeMeasurement MeasureAttitudeReference(const d3dx::D3DXMATRIX& pivot,
+                                             const d3dx::D3DXMATRIX& camera) {
   const Vector3 v = AttitudeReferenceVector();
   const double t = std::atan(v.y / v.z) * DegreesPerRadian;
   double heading = v.z > 0.0f ? 180.0 - t : v.y > 0.0f ? -t : 360.0 - t;
@@ -332,11 +357,27 @@ void MeasureLMAngles() {
   double roll = AttitudeReferenceRollDegrees();
   for (double* angle : {&heading, &elevation, &roll})
     if (*angle > 180.0) *angle -= 360.0;
-  RollAxis.Angle = static_cast<float>(roll * RadiansPerDegree);
-  YawAxis.Angle = static_cast<float>(elevation * RadiansPerDegree);
-  PitchAxis.Angle = static_cast<float>(-heading * RadiansPerDegree);
-  ComputeEulerAngles(RollAxis.Angle, PitchAxis.Angle, YawAxis.Angle, DisplayAttitudeAngles[0],
-                     DisplayAttitudeAngles[1], DisplayAttitudeAngles[2]);
+  AttitudeMeasurement measured{pivot, camera};
+  measured.roll = static_cast<float>(roll * RadiansPerDegree);
+  measured.yaw = static_cast<float>(elevation * RadiansPerDegree);
+  measured.pitch = static_cast<float>(-heading * RadiansPerDegree);
+  ComputeEulerAngles(measured.roll, measured.pitch, measured.yaw, measured.display[0],
+                     measured.display[1], measured.display[2]);
+  return measured;
+}
+
+}  // namespace
+
+void MeasureLMAngles() {
+  const d3dx::D3DXMATRIX pivot = FDAIBallCameraPivot->GetMatrix();
+  const d3dx::D3DXMATRIX camera = FDAIBallCameraPoint->GetMatrix();
+  if (!lastMeasurement || !SameBits(lastMeasurement->pivot, pivot) ||
+      !SameBits(lastMeasurement->camera, camera))
+    lastMeasurement = MeasureAttitudeReference(pivot, camera);
+  RollAxis.Angle = lastMeasurement->roll;
+  YawAxis.Angle = lastMeasurement->yaw;
+  PitchAxis.Angle = lastMeasurement->pitch;
+  DisplayAttitudeAngles = lastMeasurement->display;
 }
 
 void SetFDAIBallAttitude() {

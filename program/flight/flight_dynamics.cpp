@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -82,14 +83,18 @@ void OffsetLeg(int pad, float d) {
   SetDescentLegOffset(pad, {shift.x * d, -d, shift.z * d});
 }
 
+// The ground under each footpad when it was last measured, world units: a landing's slope is
+// judged on the ground its footpads were measured against, without asking the tiles again.
+std::array<float, FootpadCount> padGround{};
+
 float MeasurePad(int pad) {
   const Vector3& p = FootpadPoints[static_cast<size_t>(pad)];
-  return p.y - TerrainHeight(p.x, p.z);
+  padGround[static_cast<size_t>(pad)] = TerrainHeight(p.x, p.z);
+  return p.y - padGround[static_cast<size_t>(pad)];
 }
 
 void UpdateFootpadPoints() {
-  for (int i = 0; i < FootpadCount; ++i)
-    FootpadPoints[static_cast<size_t>(i)] = PivotTransformVector(FootpadReferencePoints[i + 1]);
+  PivotTransformVectors(std::span(FootpadReferencePoints).subspan(1), FootpadPoints);
 }
 
 // Friction on the ground takes a horizontal speed toward 0 from either side.
@@ -132,20 +137,22 @@ double Degrees(double radians) { return radians * 180.0 / 3.14159265358979323846
 
 // The LM's lean from upright, from its up axis as the pivot turns it.
 double TiltDegrees() {
-  const Vector3 base = PivotTransformVector({});
-  const Vector3 up = PivotTransformVector({0.0f, 1.0f, 0.0f});
+  constexpr std::array<Vector3, 2> axis{{{}, {0.0f, 1.0f, 0.0f}}};
+  std::array<Vector3, 2> turned;
+  PivotTransformVectors(axis, turned);
+  const auto& [base, up] = turned;
   const double dy = static_cast<double>(up.y) - base.y;
   return Degrees(std::acos(std::clamp(dy, -1.0, 1.0)));
 }
 
 // The steepest slope of the ground under the footprint, from the terrain under the two pairs of
-// opposite footpads.
+// opposite footpads as they were last measured.
 double GroundSlopeDegrees() {
   const auto gradient = [](int a, int b) {
     const Vector3& p = FootpadPoints[static_cast<size_t>(a)];
     const Vector3& q = FootpadPoints[static_cast<size_t>(b)];
     const double across = std::hypot(p.x - q.x, p.z - q.z);
-    const double rise = TerrainHeight(p.x, p.z) - TerrainHeight(q.x, q.z);
+    const double rise = padGround[static_cast<size_t>(a)] - padGround[static_cast<size_t>(b)];
     return across > 0.0 ? rise / across : 0.0;
   };
   return Degrees(std::atan(std::hypot(gradient(0, 2), gradient(1, 3))));
@@ -172,12 +179,11 @@ void SettleOnPair(int a, int b, AttitudeAxis& axis, double verticalDamping, doub
   if (LMVelocity.y < LandedVerticalSpeed) LandNow();
 }
 
-// The legs take their final offsets and the last step into the ground is taken back.
+// The legs take their final offsets and the last step into the ground is taken back. The pads'
+// heights are this frame's: nothing has turned the LM or moved the ground since they were measured.
 void TakeBackLastStep() {
-  UpdateFootpadPoints();
   for (int i = 0; i < FootpadCount; ++i) {
-    const float height = MeasurePad(i);
-    PadHeight[static_cast<size_t>(i)] = height;
+    const float height = PadHeight[static_cast<size_t>(i)];
     if (height < 0.0f) OffsetLeg(i, height);
   }
   LMPosition.x -= lastDisplacement.x;

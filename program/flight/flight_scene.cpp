@@ -1,5 +1,7 @@
 #include "program/flight/flight_scene.h"
 
+#include <array>
+
 #include "program/flight/flight_maths.h"
 #include "program/flight/flight_state.h"
 #include "program/scene/engine_objects.h"
@@ -35,12 +37,26 @@ bool PickTerrain(const Vector3& from, const Vector3& to, Vector3& hit) {
 }
 
 Vector3 PivotTransformVector(const Vector3& v) {
-  return FromD3DX(CameraPivot->TransformVector(ToD3DX(v)));
+  Vector3 out;
+  PivotTransformVectors({&v, 1}, {&out, 1});
+  return out;
+}
+
+void PivotTransformVectors(std::span<const Vector3> vectors, std::span<Vector3> out) {
+  const d3dx::D3DXMATRIX world = CameraPivot->GetMatrix();
+  for (size_t i = 0; i < vectors.size(); ++i) {
+    d3dx::D3DXVECTOR3 v;
+    const d3dx::D3DXVECTOR3 from = ToD3DX(vectors[i]);
+    d3dx::D3DXVec3TransformCoord(&v, &from, &world);
+    out[i] = FromD3DX(v);
+  }
 }
 
 void MeasureHeading() {
-  const Vector3 origin = PivotTransformVector({});
-  const Vector3 ahead = PivotTransformVector({0.0f, 0.0f, -1.0f});
+  constexpr std::array<Vector3, 2> axis{{{}, {0.0f, 0.0f, -1.0f}}};
+  std::array<Vector3, 2> turned;
+  PivotTransformVectors(axis, turned);
+  const auto& [origin, ahead] = turned;
   // The direction from the pivot's point ahead back to its origin: the LM as it starts heads 0,
   // and the velocity it flies with, windows first, is forward.
   LMHeading = engine::EngineMathLibrary::Angle2D(origin.x - ahead.x, origin.z - ahead.z);

@@ -3,6 +3,8 @@
 // attitude ball's rig answer these.
 #pragma once
 
+#include <span>
+
 #include "program/flight/vector3.h"
 
 // A height or distance that no landscape tile answers: a tile's answer of exactly 0, or a point
@@ -18,6 +20,8 @@ bool PickTerrain(const Vector3& from, const Vector3& to, Vector3& hit);
 
 // The LM pivot: a vector of the LM's own axes in world axes (the pivot sits at the render origin).
 Vector3 PivotTransformVector(const Vector3& v);
+// The same for several vectors at once, through one world matrix of the pivot; `out` holds as many.
+void PivotTransformVectors(std::span<const Vector3> vectors, std::span<Vector3> out);
 // The descent stage's shadow group: a point of its own axes in render coordinates. It turns and
 // moves with the LM until staging, and with the descent stage left behind after it.
 Vector3 DescentShadowTransformVector(const Vector3& v);

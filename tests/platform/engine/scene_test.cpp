@@ -7,6 +7,7 @@
 #include <functional>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "platform/d3dx/image_file.h"
 #include "platform/engine/draw2d.h"
@@ -134,6 +135,36 @@ TEST_F(SceneTest, ChildrenFollowTheirParentAndTransformVectorGoesThroughTheWhole
   for (int row = 0; row < 4; ++row) ExpectNear(Row(back, row), Row(placed, row));
 
   EXPECT_THROW(pointer->AttachChild(body), EngineError);
+}
+
+// The same matrix given again takes the mesh back to it, whatever placed the mesh in between.
+TEST_F(SceneTest, AMatrixGivenAgainUndoesEveryPlacementSince) {
+  d3dx::D3DXMATRIX given;
+  d3dx::D3DXMatrixRotationY(&given, 0.5f);
+  for (int column = 0; column < 3; ++column) given.m[1][column] *= 3;
+  given.m[3][0] = 1;
+  given.m[3][1] = 2;
+  given.m[3][2] = 3;
+  d3dx::D3DXMATRIX other;
+  d3dx::D3DXMatrixRotationX(&other, 0.25f);
+  const std::pair<const char*, std::function<void(engine::EngineMesh&)>> placements[] = {
+      {"SetPosition", [](engine::EngineMesh& m) { m.SetPosition(4, 5, 6); }},
+      {"SetRotation", [](engine::EngineMesh& m) { m.SetRotation(0.1f, 0.2f, 0.3f); }},
+      {"RotateZ", [](engine::EngineMesh& m) { m.RotateZ(0.1f); }},
+      {"SetScale", [](engine::EngineMesh& m) { m.SetScale(2, 2, 2); }},
+      {"SetOrigin", [](engine::EngineMesh& m) { m.SetOrigin(1, 0, 0); }},
+      {"SetRotationMatrix", [&other](engine::EngineMesh& m) { m.SetRotationMatrix(other); }},
+      {"SetMatrix", [&other](engine::EngineMesh& m) { m.SetMatrix(other); }},
+  };
+  for (const auto& [name, place] : placements) {
+    auto mesh = scene.CreateMesh(name);
+    mesh->SetMatrix(given);
+    const d3dx::D3DXMATRIX first = mesh->GetMatrix();
+    place(*mesh);
+    EXPECT_NE(mesh->GetMatrix(), first) << name;
+    mesh->SetMatrix(given);
+    EXPECT_EQ(mesh->GetMatrix(), first) << name;
+  }
 }
 
 TEST_F(SceneTest, NamesAreFoundWithoutRegardToCaseAndTheNewestWins) {
