@@ -14,9 +14,13 @@
 // window to show the frame in.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -68,6 +72,7 @@ class FrameTimer {
     }
     if (!peer_ && passes_.empty()) {
       passes_ = Engine->Backend().FrameStatistics();
+      KeepPicture();
       Engine->Backend().SetFrameStatistics(false);
       Internal_GetDevice(&device_);
       d3d::Headless(device_)->SetRecording(true);
@@ -116,6 +121,21 @@ class FrameTimer {
     stamp_ = Clock::now();
     threadStamp_ = ThreadSeconds();
     return true;
+  }
+
+  // With MAROVIN_FRAME_PICTURES naming a folder, the counted frame's back buffer goes there as raw
+  // 32-bit pixels, row after row, so that a change meant to draw the same frame can be compared.
+  void KeepPicture() {
+    const char* folder = std::getenv("MAROVIN_FRAME_PICTURES");
+    if (folder == nullptr) return;
+    const std::vector<uint32_t> pixels =
+        Engine->Backend().ReadBackBuffer(Engine->Width(), Engine->Height());
+    std::string file = label_;
+    std::ranges::replace_if(
+        file, [](char c) { return std::isalnum(c) == 0; }, '_');
+    std::ofstream(std::string(folder) + "/" + file + ".argb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(pixels.data()),
+               static_cast<std::streamsize>(pixels.size() * sizeof(uint32_t)));
   }
 
   void Report() {
