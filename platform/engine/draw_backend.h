@@ -127,7 +127,10 @@ class DrawBackend {
   virtual void BeginTarget(const DrawTarget& target, bool clear, uint32_t clearColour) = 0;
   virtual void EndTarget() = 0;
   virtual void DrawMesh(const EngineMesh& mesh, const CameraView& camera) = 0;
-  virtual void DrawLandscape(const EngineLandscape& landscape, const CameraView& camera) = 0;
+  // finer: a landscape drawn next into the same target; what of this one lies under its ground
+  // need not be drawn.
+  virtual void DrawLandscape(const EngineLandscape& landscape, const CameraView& camera,
+                             const EngineLandscape* finer) = 0;
   virtual void Draw2D(const Shape2D& shape) = 0;
   // The sky box, sun and lens flares of the atmosphere, seen by the camera, behind everything.
   virtual void DrawSky(const EngineAtmosphere&, const CameraView&) {}

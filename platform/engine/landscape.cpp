@@ -148,7 +148,13 @@ EnginePickResult EngineLandscape::PickRay(const D3DXVECTOR3& p1, const D3DXVECTO
 }
 
 void EngineLandscape::Render(int32_t, int32_t) {
-  if (Loaded()) engine_.Backend().DrawLandscape(*this, engine_.CurrentCameraView());
+  if (Loaded()) engine_.Backend().DrawLandscape(*this, engine_.CurrentCameraView(), nullptr);
+}
+
+void EngineLandscape::RenderUnder(const EngineLandscape& finer) {
+  if (Loaded())
+    engine_.Backend().DrawLandscape(*this, engine_.CurrentCameraView(),
+                                    finer.Loaded() ? &finer : nullptr);
 }
 
 void EngineLandscape::Destroy() {

@@ -65,6 +65,9 @@ class EngineLandscape {
   EnginePickResult PickRay(const d3dx::D3DXVECTOR3& p1, const d3dx::D3DXVECTOR3& p2) const;
 
   void Render(int32_t = 0, int32_t = 0);
+  // Draws the tile where the finer one, drawn next into the same picture, does not hide it: the
+  // chunks lying wholly under the finer ground are left out.
+  void RenderUnder(const EngineLandscape& finer);
   void Destroy();
   bool Loaded() const { return !grid_.heights.empty(); }
   const HeightGrid& Grid() const { return grid_; }

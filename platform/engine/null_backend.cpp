@@ -10,7 +10,7 @@ class NullBackend final : public DrawBackend {
   }
   void EndTarget() override {}
   void DrawMesh(const EngineMesh&, const CameraView&) override {}
-  void DrawLandscape(const EngineLandscape&, const CameraView&) override {}
+  void DrawLandscape(const EngineLandscape&, const CameraView&, const EngineLandscape*) override {}
   void Draw2D(const Shape2D&) override {}
   void Present() override {}
   void MeasureText(const std::string& text, const Font&, int32_t pixelHeight, int32_t& width,

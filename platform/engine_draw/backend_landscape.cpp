@@ -28,6 +28,14 @@ constexpr float kDetailCells = 8.0f;
 constexpr float kNearestDepth = 1e-3f;
 // Farther off the viewport than this a picture's edge is taken as there [pixels].
 constexpr float kFarthestPixel = 1e6f;
+// A finer landscape's offset may move by this share of its spacing before what it hides is worked
+// out again.
+constexpr float kOffsetDrift = 0.01f;
+// How far a finer sample may lie under a coarser landscape's ground and still hide it [world
+// units]: the rounding of the heights, below what the depth buffer tells apart.
+constexpr float kCoverTolerance = 1e-3f;
+// How near a grid line a place is taken as on it, in samples.
+constexpr float kOnSample = 1e-3f;
 
 // True when the box (in the axes world puts in the world) lies wholly outside one side of the
 // view.
@@ -147,7 +155,90 @@ std::vector<std::pair<UINT, UINT>> SeenRuns(const Chunk& chunk, size_t level,
   return runs;
 }
 
+// The samples of a grid along one axis within [from, to] world units, less a hair each way, within
+// the grid; an empty range (first > last) when it has none there.
+std::pair<int64_t, int64_t> SamplesWithin(float from, float to, float origin, float step,
+                                          uint32_t count) {
+  const auto first = static_cast<int64_t>(std::ceil((from - origin) / step - kOnSample));
+  const auto last = static_cast<int64_t>(std::floor((to - origin) / step + kOnSample));
+  return {std::max<int64_t>(first, 0), std::min<int64_t>(last, int64_t{count} - 1)};
+}
+
+// True when the finer grid's ground hides the chunk's from any eye above them: each cell of the
+// chunk lies within the finer grid, and each finer sample on a cell stands on or above the cell's
+// ground there. Where the finer ground is drawn with samples no farther apart than the cell's, on
+// the cell's own grid lines (as the mission tiles are laid), its triangles then lie within the
+// cell's and on or above them. The chunk's grid lies at the origin and the finer one at its
+// offset, both with positive scales.
+bool UnderFiner(const Chunk& chunk, const HeightGrid& grid, const d3dx::D3DXVECTOR3& scale,
+                const HeightGrid& finer, const d3dx::D3DXVECTOR3& finerOrigin,
+                const d3dx::D3DXVECTOR3& finerScale) {
+  const float stepX = grid.spacing * scale.x, stepZ = grid.spacing * scale.z;
+  const float fineX = finer.spacing * finerScale.x, fineZ = finer.spacing * finerScale.z;
+  const auto column0 = static_cast<uint32_t>(std::lround(chunk.bounds[0].x / grid.spacing));
+  const auto row0 = static_cast<uint32_t>(std::lround(chunk.bounds[0].z / grid.spacing));
+  const float x0 = static_cast<float>(column0) * stepX;
+  const float z0 = static_cast<float>(row0) * stepZ;
+  const float x1 = x0 + static_cast<float>(chunk.cellColumns) * stepX;
+  const float z1 = z0 + static_cast<float>(chunk.cellRows) * stepZ;
+  if (x0 < finerOrigin.x || z0 < finerOrigin.z ||
+      x1 > finerOrigin.x + static_cast<float>(finer.columns - 1) * fineX ||
+      z1 > finerOrigin.z + static_cast<float>(finer.rows - 1) * fineZ)
+    return false;
+  for (uint32_t r = row0; r < row0 + chunk.cellRows; ++r) {
+    const float z = static_cast<float>(r) * stepZ;
+    const auto [rowFrom, rowTo] = SamplesWithin(z, z + stepZ, finerOrigin.z, fineZ, finer.rows);
+    for (uint32_t c = column0; c < column0 + chunk.cellColumns; ++c) {
+      const float x = static_cast<float>(c) * stepX;
+      const auto [columnFrom, columnTo] =
+          SamplesWithin(x, x + stepX, finerOrigin.x, fineX, finer.columns);
+      const float h00 = grid.At(c, r), h10 = grid.At(c + 1, r), h01 = grid.At(c, r + 1),
+                  h11 = grid.At(c + 1, r + 1);
+      for (int64_t fr = rowFrom; fr <= rowTo; ++fr) {
+        const float v = (finerOrigin.z + static_cast<float>(fr) * fineZ - z) / stepZ;
+        for (int64_t fc = columnFrom; fc <= columnTo; ++fc) {
+          const float u = (finerOrigin.x + static_cast<float>(fc) * fineX - x) / stepX;
+          // The cell's two triangles meet on its diagonal from (c, r) to (c + 1, r + 1).
+          const float ground = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10)
+                                      : h00 + v * (h01 - h00) + u * (h11 - h01);
+          const float fine =
+              finer.At(static_cast<uint32_t>(fc), static_cast<uint32_t>(fr)) * finerScale.y;
+          if (finerOrigin.y + fine < ground * scale.y - kCoverTolerance) return false;
+        }
+      }
+    }
+  }
+  return true;
+}
+
 }  // namespace
+
+const std::vector<bool>& LibraryBackend::HiddenChunks(Ground& ground,
+                                                      const EngineLandscape& landscape,
+                                                      const EngineLandscape& finer) {
+  Cover& cover = ground.cover;
+  const d3dx::D3DXVECTOR3 offset = finer.GetPosition() - landscape.GetPosition();
+  const d3dx::D3DXVECTOR3 scale = landscape.GetScale(), finerScale = finer.GetScale();
+  // The tiles move with the eye each frame, and their offset with the rounding of that alone.
+  const float drift = kOffsetDrift * finer.Grid().spacing;
+  const auto moved = [drift](const d3dx::D3DXVECTOR3& a, const d3dx::D3DXVECTOR3& b) {
+    return std::fabs(a.x - b.x) > drift || std::fabs(a.y - b.y) > drift ||
+           std::fabs(a.z - b.z) > drift;
+  };
+  if (cover.finer == &finer && cover.finerRevision == finer.HeightRevision() &&
+      cover.hidden.size() == ground.chunks.size() && !moved(cover.offset, offset) &&
+      cover.scale == scale && cover.finerScale == finerScale)
+    return cover.hidden;
+  cover = {&finer, finer.HeightRevision(), offset, scale, finerScale, {}};
+  cover.hidden.assign(ground.chunks.size(), false);
+  const bool placed = scale.x > 0 && scale.y > 0 && scale.z > 0 && finerScale.x > 0 &&
+                      finerScale.y > 0 && finerScale.z > 0;
+  if (!placed) return cover.hidden;
+  for (size_t k = 0; k < ground.chunks.size(); ++k)
+    cover.hidden[k] =
+        UnderFiner(ground.chunks[k], landscape.Grid(), scale, finer.Grid(), offset, finerScale);
+  return cover.hidden;
+}
 
 LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& landscape) {
   Ground& ground = grounds_[&landscape];
@@ -155,6 +246,7 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
   if (ground.revision == landscape.HeightRevision()) return ground;
   for (Chunk& chunk : ground.chunks) Release(chunk.upload);
   ground.chunks.clear();
+  ground.cover = {};
   ground.revision = landscape.HeightRevision();
   const HeightGrid& grid = landscape.Grid();
   const auto at = [&](uint32_t c, uint32_t r) {
@@ -260,7 +352,8 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
   return ground;
 }
 
-void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const CameraView& camera) {
+void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const CameraView& camera,
+                                   const EngineLandscape* finer) {
   Flush();
   Pass(kLandscapePass, true);
   if (direct3d_ == nullptr || engine_ == nullptr || landscape.Grid().columns < 2 ||
@@ -268,6 +361,8 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     return;
   EnsureScene();
   Ground& ground = CurrentGround(landscape);
+  const std::vector<bool>* hidden =
+      finer != nullptr ? &HiddenChunks(ground, landscape, *finer) : nullptr;
   const d3dx::D3DXVECTOR3 scale = landscape.GetScale(), place = landscape.GetPosition();
   d3dx::D3DXMATRIX scaling, translation, world, toClip;
   d3dx::D3DXMatrixScaling(&scaling, scale.x, scale.y, scale.z);
@@ -356,6 +451,8 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   std::ranges::sort(nearFirst_);
   for (const auto& near : nearFirst_) {
     const size_t k = near.second;
+    // Its level stays among the neighbours', whose skirts meet it below the finer ground.
+    if (hidden != nullptr && (*hidden)[k]) continue;
     const size_t level = levels_[k];
     const Chunk& chunk = ground.chunks[k];
     // Each chunk is kept to what the covers leave of the pixels its surface and skirts may reach

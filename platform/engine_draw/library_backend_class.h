@@ -118,7 +118,8 @@ class LibraryBackend final : public DrawBackend {
   }
   int32_t StoreLight(const Light& light) override;
   void DrawMesh(const EngineMesh& mesh, const CameraView& camera) override;
-  void DrawLandscape(const EngineLandscape& landscape, const CameraView& camera) override;
+  void DrawLandscape(const EngineLandscape& landscape, const CameraView& camera,
+                     const EngineLandscape* finer) override;
   void Draw2D(const Shape2D& shape) override;
   void DrawSky(const EngineAtmosphere& atmosphere, const CameraView& camera) override;
   void DrawParticles(const EngineParticleSystem& system, const CameraView& camera) override;
@@ -214,14 +215,27 @@ class LibraryBackend final : public DrawBackend {
   void DrawOverlays();
   // The geometry's upload, made again when it changed; null for a geometry without triangles.
   Upload* Current(const MeshGeometry& geometry);
+  // The chunks of a landscape a finer one hides, for that one's heights and its place against the
+  // landscape's.
+  struct Cover {
+    const EngineLandscape* finer = nullptr;
+    uint64_t finerRevision = 0;
+    d3dx::D3DXVECTOR3 offset{}, scale{}, finerScale{};
+    std::vector<bool> hidden;
+  };
   // A landscape in the device: its chunks, a row of them after another.
   struct Ground {
     uint64_t revision = 0;
     std::vector<Chunk> chunks;
     uint32_t across = 0;  // chunks in a row
     uint64_t lastFrame = 0;
+    Cover cover;
   };
   Ground& CurrentGround(const EngineLandscape& landscape);
+  // The chunks of the landscape's ground that the finer one hides, worked out again when either's
+  // heights or their places against each other change.
+  const std::vector<bool>& HiddenChunks(Ground& ground, const EngineLandscape& landscape,
+                                        const EngineLandscape& finer);
   void Fill(Upload& upload, const std::vector<MeshVertex>& vertices,
             const std::vector<uint32_t>& indices);
   static void Release(const Upload& upload);

@@ -122,10 +122,10 @@ void DrawSceneSurface() {
   // tile, which stands higher than the finest in places of the course, they are drawn too, or
   // the ground would vanish there.
   if (ActiveLandTile == 2) {
-    LandTiles[2]->Render();
+    LandTiles[2]->RenderUnder(*LandTiles[1]);
     LandTiles[1]->Render();
   } else if (ActiveLandTile == 0 || MissionType == LMRaceMission) {
-    LandTiles[1]->Render();
+    LandTiles[1]->RenderUnder(*LandTiles[0]);
     LandTiles[0]->Render();
   }
 }

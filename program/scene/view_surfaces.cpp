@@ -63,10 +63,12 @@ void RenderViewSurface() {
   Atmosphere->RenderSky();
   const bool race = MissionType == LMRaceMission;
   if (!race) {
-    RenderTile(2);
     if (RenderNearTiles) {
-      RenderTile(1);
+      LandTiles[2]->RenderUnder(*LandTiles[1]);
+      LandTiles[1]->RenderUnder(*LandTiles[0]);
       RenderTile(0);
+    } else {
+      RenderTile(2);
     }
     if (ShowGroundMarkers) PlaceGroundMarkers();
   } else if (IntroFlyby) {

@@ -31,7 +31,8 @@ class FrameRecorder final : public engine::DrawBackend {
   void DrawMesh(const engine::EngineMesh& mesh, const engine::CameraView&) override {
     draws.push_back({&mesh, {}});
   }
-  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&) override {}
+  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&,
+                     const engine::EngineLandscape*) override {}
   void Draw2D(const engine::Shape2D& shape) override { draws.push_back({nullptr, shape}); }
   void Present() override {}
   void PresentToWindow(uintptr_t, int32_t, int32_t) override {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -24,6 +25,8 @@ class LibraryBackendGl : public DrawTest {
   static constexpr int32_t kColumnLeft = kWidth * 3 / 4;
   static constexpr int32_t kColumnBottom = kHeight - 30;
   static constexpr int32_t kBarTop = kHeight - 20;
+  // Where a finer landscape over a coarse one's middle chunk begins, along x and z.
+  static constexpr float kFinerAt = 64;
 
   void SetUp() override {
     DrawTest::SetUp();
@@ -484,6 +487,72 @@ TEST_F(LibraryBackendGl, LandscapeRowsOutOfViewAreLeftOutAndNoGroundInViewIsLost
   constexpr uint64_t kChunkVertices = 32 * 32 * 2 * 3;
   EXPECT_GT(scene3d.draws, 0u);
   EXPECT_LT(scene3d.vertices, scene3d.draws * kChunkVertices);
+}
+
+// A coarse landscape of three chunks a side and a finer one over its middle chunk, drawn after it,
+// seen from above and aside: drawn under the finer one, the coarse one leaves out the chunk the
+// finer ground hides, and the frame stays as it was; where the finer ground dips under the coarse
+// one's anywhere on that chunk, the chunk is drawn.
+TEST_F(LibraryBackendGl, ACoarseChunkUnderFinerGroundIsLeftOutAndTheFrameStays) {
+  const auto ground = [](float x, float z) { return 2 * std::sin(x / 13) * std::cos(z / 17); };
+  const auto load = [&](engine::EngineLandscape& land, const std::string& file, uint32_t samples,
+                        float spacing, float lift) {
+    engine::HeightGrid grid{samples, samples, spacing, {}};
+    for (uint32_t row = 0; row < samples; ++row)
+      for (uint32_t column = 0; column < samples; ++column)
+        grid.heights.push_back(ground(kFinerAt + static_cast<float>(column) * spacing,
+                                      kFinerAt + static_cast<float>(row) * spacing) +
+                               (column == samples / 2 && row == samples / 2 ? lift : 0.5f));
+    const auto bytes = engine::WriteHeightGrid(grid);
+    folder.WriteFile(file, std::string(bytes.begin(), bytes.end()));
+    land.LoadHeightMap(win::AppPath() + "\\" + file);
+    land.SetPrecisionMode(1);
+  };
+  engine::EngineLandscape coarse(*engine), finer(*engine);
+  engine::HeightGrid coarseGrid{97, 97, 2.0f, {}};
+  for (uint32_t row = 0; row < 97; ++row)
+    for (uint32_t column = 0; column < 97; ++column)
+      coarseGrid.heights.push_back(
+          ground(2.0f * static_cast<float>(column), 2.0f * static_cast<float>(row)));
+  const auto bytes = engine::WriteHeightGrid(coarseGrid);
+  folder.WriteFile("coarse.ht", std::string(bytes.begin(), bytes.end()));
+  coarse.LoadHeightMap(win::AppPath() + "\\coarse.ht");
+  coarse.SetPrecisionMode(1);
+  finer.SetPosition(kFinerAt, 0, kFinerAt);
+  engine::EngineScene scene(*engine);
+  scene.SetCameraLookAt(96, 120, -60, 96, 0, 96);
+  d3d::D3DLIGHT8 sun{};
+  sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {1, 1, 1, 1};
+  sun.Direction = {1, -1, 0};
+  engine::EngineLights(*engine).CreateLight(sun);
+  const auto frame = [&](bool under, const std::string& name) {
+    engine->Backend().SetFrameStatistics(true);
+    engine->Clear(0xFF000000u);
+    if (under)
+      coarse.RenderUnder(finer);
+    else
+      coarse.Render();
+    finer.Render();
+    std::vector<uint32_t> pixels = Read(name);
+    engine->RenderToScreen();
+    const uint64_t fragments = PassOf("landscape").fragments;
+    engine->Backend().SetFrameStatistics(false);
+    return std::pair{pixels, fragments};
+  };
+  // The lift of the finer ground's middle sample: above the coarse ground as all its others are,
+  // or under it.
+  for (const float lift : {0.5f, -0.5f}) {
+    SCOPED_TRACE(lift);
+    load(finer, "finer.ht", 65, 1.0f, lift);
+    const auto [whole, wholeCost] = frame(false, "engine_draw_landscape_coarse_whole");
+    const auto [under, underCost] = frame(true, "engine_draw_landscape_coarse_under");
+    EXPECT_TRUE(whole == under) << "the frame as it was";
+    if (lift > 0)
+      EXPECT_LT(underCost, wholeCost);
+    else
+      EXPECT_EQ(underCost, wholeCost);
+  }
 }
 
 // A surface whose picture is laid over more than the window, its foot under a cover drawn over

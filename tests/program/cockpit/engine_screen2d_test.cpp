@@ -22,7 +22,8 @@ class RecordingBackend : public engine::DrawBackend {
   void BeginTarget(const engine::DrawTarget&, bool, uint32_t) override {}
   void EndTarget() override {}
   void DrawMesh(const engine::EngineMesh&, const engine::CameraView&) override {}
-  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&) override {}
+  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&,
+                     const engine::EngineLandscape*) override {}
   void Draw2D(const engine::Shape2D& shape) override { shapes_.push_back(shape); }
   void Present() override {}
   void MeasureText(const std::string& text, const engine::Font&, int32_t pixelHeight,

@@ -353,7 +353,8 @@ TEST_F(LauncherLoad, ALoadThatFailsSaysWhyAndNeverOffersContinue) {
     void BeginTarget(const engine::DrawTarget&, bool, uint32_t) override {}
     void EndTarget() override {}
     void DrawMesh(const engine::EngineMesh&, const engine::CameraView&) override {}
-    void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&) override {}
+    void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView&,
+                       const engine::EngineLandscape*) override {}
     void Draw2D(const engine::Shape2D&) override {}
     void Present() override {}
     void MeasureText(const std::string&, const engine::Font&, int32_t, int32_t&,

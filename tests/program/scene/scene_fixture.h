@@ -44,7 +44,8 @@ class RecordingBackend : public engine::DrawBackend {
   void DrawMesh(const engine::EngineMesh& mesh, const engine::CameraView&) override {
     meshes.push_back({&mesh, Target()});
   }
-  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView& camera) override {
+  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView& camera,
+                     const engine::EngineLandscape*) override {
     draws.push_back({"landscape", Target(), camera.view});
   }
   void Draw2D(const engine::Shape2D& shape) override {
