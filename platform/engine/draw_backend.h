@@ -133,7 +133,8 @@ class DrawBackend {
                              const EngineLandscape* finer) = 0;
   virtual void Draw2D(const Shape2D& shape) = 0;
   // The sky box, sun and lens flares of the atmosphere, seen by the camera, behind everything.
-  virtual void DrawSky(const EngineAtmosphere&, const CameraView&) {}
+  // ground: a landscape drawn next, which hides the sky wherever a ray from the eye meets it.
+  virtual void DrawSky(const EngineAtmosphere&, const CameraView&, const EngineLandscape*) {}
   // The live particles of a system: camera-facing squares of its texture and size, added to what
   // is drawn.
   virtual void DrawParticles(const EngineParticleSystem&, const CameraView&) {}

@@ -8,6 +8,7 @@
 #include "platform/d3dx/image_file.h"
 #include "platform/d3dx/texture.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/landscape.h"
 #include "platform/win/app_path.h"
 #include "platform/win/byte_reader.h"
 
@@ -193,7 +194,12 @@ void EngineAtmosphere::SetFlare(int32_t index, int32_t texture, float position, 
 }
 
 void EngineAtmosphere::RenderSky() {
-  engine_.Backend().DrawSky(*this, engine_.CurrentCameraView());
+  engine_.Backend().DrawSky(*this, engine_.CurrentCameraView(), nullptr);
+}
+
+void EngineAtmosphere::RenderSkyAbove(const EngineLandscape& ground) {
+  engine_.Backend().DrawSky(*this, engine_.CurrentCameraView(),
+                            ground.Loaded() ? &ground : nullptr);
 }
 
 void EngineAtmosphere::ReleaseAll() {

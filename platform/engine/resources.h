@@ -164,6 +164,8 @@ class EngineAtmosphere {
   void SetSkyState(int32_t a, int32_t b) { skyState_[0] = a, skyState_[1] = b; }
   // Draws the sky box, sun and flares into the current target with its camera.
   void RenderSky();
+  // The same where the ground, drawn next into the same target, may leave the sky seen.
+  void RenderSkyAbove(const EngineLandscape& ground);
   void ReleaseAll();
   bool Enabled() const { return enabled_; }
   int32_t SunTexture() const { return sunTexture_; }

@@ -283,16 +283,17 @@ RECT LibraryBackend::ScissorOf(const PixelRect& area) const {
   return {area.left, area.top, area.right, area.bottom};
 }
 
+RECT LibraryBackend::PassScissor(bool scene) const {
+  if (!IntoBackBuffer())
+    return {surfaceShown_.left, surfaceShown_.top, surfaceShown_.right, surfaceShown_.bottom};
+  return scene ? ScissorOf(engine_->SceneArea()) : RECT{};
+}
+
 void LibraryBackend::Pass(const char* name, bool scene) {
   HeadlessControl* control = device_ != nullptr ? Headless(device_) : nullptr;
   if (control == nullptr) return;
   const int32_t target = targets_.empty() ? 0 : targets_.back();
-  RECT scissor{};
-  if (!IntoBackBuffer())
-    scissor = {surfaceShown_.left, surfaceShown_.top, surfaceShown_.right, surfaceShown_.bottom};
-  else if (scene)
-    scissor = ScissorOf(engine_->SceneArea());
-  control->SetScissor(scissor);
+  control->SetScissor(PassScissor(scene));
   if (statistics_)
     control->BeginPass(target != 0 ? "surface " + std::to_string(target) + " " + name : name);
 }

@@ -121,7 +121,8 @@ class LibraryBackend final : public DrawBackend {
   void DrawLandscape(const EngineLandscape& landscape, const CameraView& camera,
                      const EngineLandscape* finer) override;
   void Draw2D(const Shape2D& shape) override;
-  void DrawSky(const EngineAtmosphere& atmosphere, const CameraView& camera) override;
+  void DrawSky(const EngineAtmosphere& atmosphere, const CameraView& camera,
+               const EngineLandscape* ground) override;
   void DrawParticles(const EngineParticleSystem& system, const CameraView& camera) override;
   void DrawShadowVolume(const EngineMesh& mesh, int32_t light, uint32_t colour, float range,
                         const CameraView& camera) override;
@@ -251,6 +252,11 @@ class LibraryBackend final : public DrawBackend {
   // into the back buffer is kept to the part of it the engine's covers leave; the others draw
   // anywhere.
   void Pass(const char* name, bool scene);
+  // The part of the target Pass keeps a pass to; none (an empty RECT): all of it.
+  RECT PassScissor(bool scene) const;
+  // Keeps the sky about to be drawn to where a ray may pass over the ground drawn after it; false
+  // when the ground fills the view.
+  bool KeepSkyOverGround(const EngineLandscape& ground, const CameraView& camera);
   // True while the drawing goes into the back buffer of the engine's window.
   bool IntoBackBuffer() const;
   // The scissor keeping a drawing into the back buffer to that area: none for the whole of it.

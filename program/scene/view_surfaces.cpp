@@ -59,9 +59,14 @@ void RenderViewSurface() {
   ViewSurface->SetFrustum(FieldOfView, farPlane, nearPlane);
   TakeViewCamera(*ViewSurface);
   StartViewSurface();
-  // The sky of the view surface is the atmosphere's.
-  Atmosphere->RenderSky();
+  // The sky of the view surface is the atmosphere's, drawn where the ground leaves it seen.
   const bool race = MissionType == LMRaceMission;
+  if (!race)
+    Atmosphere->RenderSkyAbove(*LandTiles[2]);
+  else if (IntroFlyby)
+    Atmosphere->RenderSkyAbove(*LandTiles[1]);
+  else
+    Atmosphere->RenderSky();
   if (!race) {
     if (RenderNearTiles) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);

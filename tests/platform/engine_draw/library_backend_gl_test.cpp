@@ -715,6 +715,77 @@ TEST_F(LibraryBackendGl, TheSkyBoxShowsBehindTheSceneAndABoxShadowsTheGroundBehi
   engine->RenderToScreen();
 }
 
+// A sky box over a rolling landscape, seen from above it: kept to where a ray may pass over the
+// ground, the sky shades less and the frame stays as it was; seen from beside the landscape it is
+// drawn whole, and looking straight down at the ground, not at all.
+TEST_F(LibraryBackendGl, TheSkyIsDrawnOnlyWhereTheGroundMayLeaveItSeen) {
+  engine::EngineTextureFactory textures(*engine);
+  int32_t sky[6];
+  for (int k = 0; k < 6; ++k)
+    sky[k] = Plain(textures, "sky" + std::to_string(k) + ".bmp", 0xFF204080u + 0x10u * k);
+  engine::EngineAtmosphere atmosphere(*engine);
+  atmosphere.SetSkyBox(sky);
+  engine::HeightGrid grid{129, 129, 2.0f, {}};
+  for (uint32_t row = 0; row < grid.rows; ++row)
+    for (uint32_t column = 0; column < grid.columns; ++column)
+      grid.heights.push_back(3 * std::sin(static_cast<float>(column) / 9) *
+                             std::cos(static_cast<float>(row) / 7));
+  const auto bytes = engine::WriteHeightGrid(grid);
+  folder.WriteFile("rolling.ht", std::string(bytes.begin(), bytes.end()));
+  engine::EngineLandscape land(*engine);
+  land.LoadHeightMap(win::AppPath() + "\\rolling.ht");
+  engine::EngineScene scene(*engine);
+  d3d::D3DLIGHT8 sun{};
+  sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
+  sun.Diffuse = {1, 1, 1, 1};
+  sun.Direction = {1, -1, 0};
+  engine::EngineLights(*engine).CreateLight(sun);
+  const auto frame = [&](bool above, const std::string& name) {
+    engine->Backend().SetFrameStatistics(true);
+    engine->Clear(0xFF000000u);
+    if (above)
+      atmosphere.RenderSkyAbove(land);
+    else
+      atmosphere.RenderSky();
+    land.Render();
+    std::vector<uint32_t> pixels = Read(name);
+    engine->RenderToScreen();
+    const uint64_t fragments = PassOf("sky").fragments;
+    engine->Backend().SetFrameStatistics(false);
+    return std::pair{pixels, fragments};
+  };
+  enum class Sky { Less, Whole, None };
+  const struct {
+    const char* view;
+    d3dx::D3DXVECTOR3 eye, at;
+    Sky sky;
+  } cases[] = {
+      {"over the middle, looking out", {128, 12, 100}, {128, 0, 200}, Sky::Less},
+      {"beside the landscape", {-40, 12, 128}, {60, 0, 128}, Sky::Whole},
+      {"straight down", {128, 20, 128}, {128.01f, 0, 128}, Sky::None},
+  };
+  for (const auto& view : cases) {
+    SCOPED_TRACE(view.view);
+    scene.SetCameraLookAt(view.eye.x, view.eye.y, view.eye.z, view.at.x, view.at.y, view.at.z);
+    const auto [whole, wholeCost] = frame(false, "engine_draw_sky_whole");
+    const auto [above, aboveCost] = frame(true, "engine_draw_sky_above");
+    EXPECT_TRUE(whole == above) << "the frame as it was";
+    EXPECT_GT(wholeCost, 0u);
+    switch (view.sky) {
+      case Sky::Less:
+        EXPECT_LT(aboveCost, wholeCost * 3 / 4);
+        EXPECT_GT(aboveCost, 0u);
+        break;
+      case Sky::Whole:
+        EXPECT_EQ(aboveCost, wholeCost);
+        break;
+      case Sky::None:
+        EXPECT_EQ(aboveCost, 0u);
+        break;
+    }
+  }
+}
+
 // Particles add their texture where they float; the fade darkens the whole frame and the pointer
 // is drawn over it, its hot spot at the mouse.
 TEST_F(LibraryBackendGl, ParticlesAddAndTheFadeAndPointerComeLast) {

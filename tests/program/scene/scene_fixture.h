@@ -52,7 +52,8 @@ class RecordingBackend : public engine::DrawBackend {
     shapes.push_back(shape);
     draws.push_back({"2D", Target(), {}});
   }
-  void DrawSky(const engine::EngineAtmosphere&, const engine::CameraView& camera) override {
+  void DrawSky(const engine::EngineAtmosphere&, const engine::CameraView& camera,
+               const engine::EngineLandscape*) override {
     draws.push_back({"sky", Target(), camera.view});
   }
   void DrawParticles(const engine::EngineParticleSystem&,
