@@ -4,6 +4,7 @@
 // through the utility library plugs in behind the same calls.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -42,6 +43,15 @@ struct DrawTarget {
 struct CameraView {
   d3dx::D3DXMATRIX view{};
   d3dx::D3DXMATRIX projection{};
+  // The near and far planes of its perspective projection [world units]; 0 when it is not one.
+  float NearPlane() const {
+    const float near = -projection.m[3][2] / projection.m[2][2];
+    return std::isfinite(near) && near > 0 ? near : 0;
+  }
+  float FarPlane() const {
+    const float far = projection.m[3][2] / (1 - projection.m[2][2]);
+    return std::isfinite(far) && far > 0 ? far : 0;
+  }
 };
 
 // One 2D shape in pixels of the current target; colours are 0xAARRGGBB, one per corner.

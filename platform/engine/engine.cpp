@@ -7,6 +7,7 @@
 
 #include "platform/d3dx/image_file.h"
 #include "platform/engine/engine_error.h"
+#include "platform/engine/landscape.h"
 #include "platform/engine/resources.h"
 #include "platform/engine/scan_codes.h"
 #include "platform/engine/scene.h"
@@ -219,14 +220,35 @@ void Engine::ShowSurfaceOver(int32_t texture, float left, float top, float right
   if (right > left && bottom > top) shownOver_[texture] = {left, top, right, bottom};
 }
 
+void Engine::LayGroundOverSurfaces(const EngineLandscape& ground) {
+  if (CurrentTarget().surface != nullptr)
+    throw EngineError("LayGroundOverSurfaces: a render surface is being drawn");
+  groundOpen_ = ground.OpenView(CurrentCameraView(), {0, 0, width_, height_});
+  groundLaid_ = true;
+}
+
+PixelRect Engine::SurfaceArea() const { return OpenPart(SceneArea()); }
+
+PixelRect Engine::OpenPart(const PixelRect& area) const {
+  if (!groundLaid_) return area;
+  return {std::max(area.left, groundOpen_.left), std::max(area.top, groundOpen_.top),
+          std::min(area.right, groundOpen_.right), std::min(area.bottom, groundOpen_.bottom)};
+}
+
+void Engine::ForgetFrame() {
+  covers_.clear();
+  shownOver_.clear();
+  groundLaid_ = false;
+}
+
 PixelRect Engine::ShownPixels(int32_t texture, int32_t width, int32_t height) const {
   const auto found = shownOver_.find(texture);
   if (found == shownOver_.end()) return {};
   const Place& over = found->second;
   const auto outward = [](float edge) { return static_cast<int32_t>(std::floor(edge)); };
   const auto onward = [](float edge) { return static_cast<int32_t>(std::ceil(edge)); };
-  const PixelRect area =
-      SceneArea({outward(over.left), outward(over.top), onward(over.right), onward(over.bottom)});
+  const PixelRect area = OpenPart(
+      SceneArea({outward(over.left), outward(over.top), onward(over.right), onward(over.bottom)}));
   if (area.right <= area.left || area.bottom <= area.top) return {};
   // Back-buffer pixels to the surface's, a texel more on each side for the filter's reach.
   const float across = static_cast<float>(width) / (over.right - over.left);
@@ -244,8 +266,7 @@ void Engine::RenderToScreen() {
     if (const float black = effect_->Blackness(); black > 0) backend_->DrawFade(black);
   }
   backend_->Present();
-  covers_.clear();
-  shownOver_.clear();
+  ForgetFrame();
   if (counting_) {
     WriteLog(FrameStatisticsLine(backend_->FrameStatistics()));
     backend_->SetFrameStatistics(false);
@@ -291,8 +312,7 @@ std::string Engine::FrameStatisticsLine(const std::vector<PassCost>& passes) {
 void Engine::PresentToWindow(uintptr_t window, int32_t width, int32_t height) {
   if (!Initialised()) throw EngineError("PresentToWindow: the engine has not been started");
   backend_->PresentToWindow(window, width, height);
-  covers_.clear();
-  shownOver_.clear();
+  ForgetFrame();
   windowPresent_ = {window, width, height, windowPresent_.count + 1};
 }
 

@@ -137,6 +137,14 @@ class Engine {
   // the texels around them that filtering reads; empty (all of it) when the surface is not shown
   // over the back buffer or nothing of it shows.
   PixelRect ShownPixels(int32_t texture, int32_t width, int32_t height) const;
+  // This frame's 3D drawing into the back buffer lays the landscape, seen by the main camera as it
+  // is now, over the pictures of the surfaces shown over it: those pictures are drawn, and the
+  // surfaces kept to, only where a ray may pass over it (EngineLandscape::OpenView). Holds until
+  // the frame is presented.
+  void LayGroundOverSurfaces(const EngineLandscape& ground);
+  // The part of the back buffer where the shown surfaces' pictures may be seen: the scene area
+  // less what the laid ground hides.
+  PixelRect SurfaceArea() const;
   // Presents the frame. While debug mode is on, one frame in kStatisticsFrames is counted and
   // its frame-statistics line logged.
   void RenderToScreen();
@@ -234,6 +242,12 @@ class Engine {
     float left, top, right, bottom;
   };
   std::map<int32_t, Place> shownOver_;  // this frame's, see ShowSurfaceOver
+  PixelRect groundOpen_;                // this frame's, see LayGroundOverSurfaces
+  bool groundLaid_ = false;
+  // Forgets what the frame just presented told of its covers, surfaces and ground.
+  void ForgetFrame();
+  // The part of area the laid ground leaves open.
+  PixelRect OpenPart(const PixelRect& area) const;
   forms::Duration timerOrigin_{};
   forms::Duration lastFrame_{};
   float elapsedMs_ = 0;

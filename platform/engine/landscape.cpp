@@ -14,6 +14,14 @@ namespace engine {
 
 using d3dx::D3DXVECTOR3;
 
+namespace {
+
+// The most samples of the ground near the eye tried for clearance of the near plane; more, and
+// the whole view is taken as open.
+constexpr size_t kNearSamples = 4096;
+
+}  // namespace
+
 void EngineLandscape::Generate(const std::string& texturePath, int32_t precision, float, float,
                                int32_t, int32_t, int32_t) {
   texturePath_ = texturePath;
@@ -155,6 +163,87 @@ void EngineLandscape::RenderUnder(const EngineLandscape& finer) {
   if (Loaded())
     engine_.Backend().DrawLandscape(*this, engine_.CurrentCameraView(),
                                     finer.Loaded() ? &finer : nullptr);
+}
+
+// A ray falling more steeply than from the eye to the lowest edge sample at the nearest edge meets
+// the ground, which has no gap down to its edge; the rest of the view is the viewport less a convex
+// cone, whose extent along either axis is reached on the viewport's sides, where each pixel is
+// tried.
+PixelRect EngineLandscape::OpenView(const CameraView& camera, const PixelRect& viewport) const {
+  const D3DXVECTOR3 place = position_, scale = scale_;
+  const float stepX = grid_.spacing * scale.x, stepZ = grid_.spacing * scale.z;
+  d3dx::D3DXMATRIX toWorld, fromEye, toClip = camera.view * camera.projection;
+  if (!Loaded() || !(scale.x > 0 && scale.y > 0 && scale.z > 0) ||
+      d3dx::D3DXMatrixInverse(&toWorld, nullptr, &toClip) == nullptr ||
+      d3dx::D3DXMatrixInverse(&fromEye, nullptr, &camera.view) == nullptr)
+    return viewport;
+  const D3DXVECTOR3 eye{fromEye.m[3][0], fromEye.m[3][1], fromEye.m[3][2]};
+  // The farthest a point of the near plane within the view lies from the eye.
+  const float nearReach = camera.NearPlane() * std::hypot(1.0f, 1 / camera.projection.m[0][0],
+                                                          1 / camera.projection.m[1][1]);
+  const float width = static_cast<float>(grid_.columns - 1) * stepX;
+  const float depth = static_cast<float>(grid_.rows - 1) * stepZ;
+  const float toEdge = std::min(
+      {eye.x - place.x, eye.z - place.z, place.x + width - eye.x, place.z + depth - eye.z});
+  if (!(nearReach > 0) || !(toEdge > nearReach)) return viewport;
+  const auto height = [&](uint32_t column, uint32_t row) {
+    return place.y + scale.y * grid_.At(column, row);
+  };
+  // The samples within the near plane's reach of the eye, and one more each way, stand clear of
+  // it.
+  const auto index = [](float at, float step, uint32_t count) {
+    return static_cast<uint32_t>(std::clamp(at / step, 0.0f, static_cast<float>(count - 1)));
+  };
+  const uint32_t c0 = index(eye.x - place.x - nearReach - stepX, stepX, grid_.columns);
+  const uint32_t c1 = index(eye.x - place.x + nearReach + 2 * stepX, stepX, grid_.columns);
+  const uint32_t r0 = index(eye.z - place.z - nearReach - stepZ, stepZ, grid_.rows);
+  const uint32_t r1 = index(eye.z - place.z + nearReach + 2 * stepZ, stepZ, grid_.rows);
+  if (size_t{c1 - c0 + 1} * size_t{r1 - r0 + 1} > kNearSamples) return viewport;
+  for (uint32_t r = r0; r <= r1; ++r)
+    for (uint32_t c = c0; c <= c1; ++c)
+      if (!(eye.y - height(c, r) > nearReach)) return viewport;
+  float edgeLowest = std::numeric_limits<float>::max();
+  for (uint32_t c = 0; c < grid_.columns; ++c)
+    edgeLowest = std::min({edgeLowest, height(c, 0), height(c, grid_.rows - 1)});
+  for (uint32_t r = 0; r < grid_.rows; ++r)
+    edgeLowest = std::min({edgeLowest, height(0, r), height(grid_.columns - 1, r)});
+  // The edge must lie below the eye, or the open part of the view need not reach the sides.
+  if (!(edgeLowest < eye.y)) return viewport;
+  // Where a ray meets the ground it lies within the far plane.
+  const auto [lowest, highest] = std::ranges::minmax(grid_.heights);
+  const float across = std::hypot(std::max(eye.x - place.x, place.x + width - eye.x),
+                                  std::max(eye.z - place.z, place.z + depth - eye.z));
+  const float below = std::max(std::fabs(eye.y - place.y - scale.y * lowest),
+                               std::fabs(eye.y - place.y - scale.y * highest));
+  if (!(std::hypot(across, below) < camera.FarPlane())) return viewport;
+  const float steepest = (edgeLowest - eye.y) / toEdge;
+  const float pixelsAcross = static_cast<float>(viewport.right - viewport.left);
+  const float pixelsDown = static_cast<float>(viewport.bottom - viewport.top);
+  PixelRect open{viewport.right, viewport.bottom, viewport.left, viewport.top};
+  const auto tryPixel = [&](int32_t x, int32_t y) {
+    const float nx = (static_cast<float>(x - viewport.left) + 0.5f) / pixelsAcross * 2 - 1;
+    const float ny = 1 - (static_cast<float>(y - viewport.top) + 0.5f) / pixelsDown * 2;
+    D3DXVECTOR3 from, to;
+    const D3DXVECTOR3 nearPoint{nx, ny, 0}, farPoint{nx, ny, 1};
+    d3dx::D3DXVec3TransformCoord(&from, &nearPoint, &toWorld);
+    d3dx::D3DXVec3TransformCoord(&to, &farPoint, &toWorld);
+    const D3DXVECTOR3 ray = to - from;
+    if (ray.y < steepest * std::hypot(ray.x, ray.z)) return;
+    open = {std::min(open.left, x), std::min(open.top, y), std::max(open.right, x + 1),
+            std::max(open.bottom, y + 1)};
+  };
+  for (int32_t x = viewport.left; x < viewport.right; ++x) {
+    tryPixel(x, viewport.top);
+    tryPixel(x, viewport.bottom - 1);
+  }
+  for (int32_t y = viewport.top; y < viewport.bottom; ++y) {
+    tryPixel(viewport.left, y);
+    tryPixel(viewport.right - 1, y);
+  }
+  if (open.right <= open.left) return {};
+  // A pixel to spare each way, for the ground's edges rasterised between the rays tried.
+  return {std::max(open.left - 1, viewport.left), std::max(open.top - 1, viewport.top),
+          std::min(open.right + 1, viewport.right), std::min(open.bottom + 1, viewport.bottom)};
 }
 
 void EngineLandscape::Destroy() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/d3dx/math.h"
+#include "platform/engine/draw_backend.h"
 #include "platform/engine/height_grid.h"
 #include "platform/engine/scene.h"
 
@@ -68,6 +69,11 @@ class EngineLandscape {
   // Draws the tile where the finer one, drawn next into the same picture, does not hide it: the
   // chunks lying wholly under the finer ground are left out.
   void RenderUnder(const EngineLandscape& finer);
+  // The pixels of the viewport through which a ray of the camera may pass over the tile drawn
+  // whole, the rest showing its ground; empty when the ground fills the view, and the whole
+  // viewport when that cannot be told: the eye not over the tile well clear of the near plane's
+  // reach, under its edge, or with part of the tile past the far plane.
+  PixelRect OpenView(const CameraView& camera, const PixelRect& viewport) const;
   void Destroy();
   bool Loaded() const { return !grid_.heights.empty(); }
   const HeightGrid& Grid() const { return grid_; }

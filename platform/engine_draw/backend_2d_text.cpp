@@ -211,7 +211,7 @@ std::optional<std::vector<RECT>> LibraryBackend::ShapeScissor(const Shape2D& sha
                                                  static_cast<int32_t>(viewport.Height)}};
   bool trimmed = false;
   if (shape.keptToScene && IntoBackBuffer()) {
-    areas[0] = engine_->SceneArea();
+    areas[0] = engine_->SurfaceArea();
     trimmed = true;
   }
   // Clear texels add nothing where the source's share is their alpha and the target keeps its

@@ -38,6 +38,18 @@ void Sprite(const PanelItem& item, int32_t texture, uint32_t tint) {
            ScaledY(item.Bottom), tint);
 }
 
+// The coarser of the two tiles the main pass draws over the scene surface's picture, the next finer
+// one after it; 0: none. Over the far tile, it and the middle one are drawn; over the finest, the
+// middle one and it. The race's surface holds no ground after the fly-by, so over its middle tile,
+// which stands higher than the finest in places of the course, they are drawn too, or the ground
+// would vanish there.
+int CoarseTileOverSurface() {
+  if (!LandTilesCreated) return 0;
+  if (ActiveLandTile == 2) return 2;
+  if (ActiveLandTile == 0 || MissionType == LMRaceMission) return 1;
+  return 0;
+}
+
 void DrawSurfaceOverScreen() {
   Engine->Clear(SceneBackground);
   const ScreenPlace place = ViewSurfaceOnScreen();
@@ -114,19 +126,16 @@ void DrawButtonSprite3(const PanelItem& item, uint32_t tint) {
     Sprite(item, textures[static_cast<size_t>(item.SwitchPosition)], tint);
 }
 
+void LayGroundOverSceneSurface() {
+  if (const int k = CoarseTileOverSurface(); k > 0)
+    Engine->LayGroundOverSurfaces(*LandTiles[static_cast<size_t>(k)]);
+}
+
 void DrawSceneSurface() {
   DrawSurfaceOverScreen();
-  if (!LandTilesCreated) return;
-  // Over the far tile, it and the middle one are drawn over the surface; over the finest, the
-  // middle one and it. The race's surface holds no ground after the fly-by, so over its middle
-  // tile, which stands higher than the finest in places of the course, they are drawn too, or
-  // the ground would vanish there.
-  if (ActiveLandTile == 2) {
-    LandTiles[2]->RenderUnder(*LandTiles[1]);
-    LandTiles[1]->Render();
-  } else if (ActiveLandTile == 0 || MissionType == LMRaceMission) {
-    LandTiles[1]->RenderUnder(*LandTiles[0]);
-    LandTiles[0]->Render();
+  if (const int k = CoarseTileOverSurface(); k > 0) {
+    LandTiles[static_cast<size_t>(k)]->RenderUnder(*LandTiles[static_cast<size_t>(k - 1)]);
+    LandTiles[static_cast<size_t>(k - 1)]->Render();
   }
 }
 

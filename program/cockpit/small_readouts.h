@@ -19,6 +19,9 @@ void DrawButtonSprite2(const PanelItem& item, uint32_t tint);
 // A three-position switch: down, middle or up.
 void DrawButtonSprite3(const PanelItem& item, uint32_t tint);
 // The scene surface over the screen; the surface loop's also renders the landscape tiles.
+// Tells the engine the ground DrawSceneSurface will lay over the picture, before the view surface
+// is drawn.
+void LayGroundOverSceneSurface();
 void DrawSceneSurface();
 void DrawSceneSurfaceOrbital();
 void DrawPathLines();

@@ -820,6 +820,7 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   // The view surface holds the ground that the main pass lays under the scene; its pass leaves
   // the fill light off.
   if (RenderDetail > 0) {
+    LayGroundOverSceneSurface();
     RenderViewSurface();
     allLightsOn();
   }
