@@ -94,6 +94,22 @@ class LibraryBackendGl : public DrawTest {
     sun.Direction = {1, -1, 0};
     engine::EngineLights(*engine).CreateLight(sun);
   }
+  // Rolling ground 256 units a side, lit from the upper left.
+  void LoadRolling(engine::EngineLandscape& land) {
+    engine::HeightGrid grid{129, 129, 2.0f, {}};
+    for (uint32_t row = 0; row < grid.rows; ++row)
+      for (uint32_t column = 0; column < grid.columns; ++column)
+        grid.heights.push_back(3 * std::sin(static_cast<float>(column) / 9) *
+                               std::cos(static_cast<float>(row) / 7));
+    const auto bytes = engine::WriteHeightGrid(grid);
+    folder.WriteFile("rolling.ht", std::string(bytes.begin(), bytes.end()));
+    land.LoadHeightMap(win::AppPath() + "\\rolling.ht");
+    d3d::D3DLIGHT8 sun{};
+    sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = {1, 1, 1, 1};
+    sun.Direction = {1, -1, 0};
+    engine::EngineLights(*engine).CreateLight(sun);
+  }
   // Where the main camera shows a world point.
   std::pair<int32_t, int32_t> PixelOf(const d3dx::D3DXVECTOR3& point) {
     engine::EngineScreen2DDraw draw(*engine);
@@ -601,6 +617,50 @@ TEST_F(LibraryBackendGl, ASurfaceShownOverTheWindowIsDrawnOnlyWhereItShows) {
   EXPECT_LT(static_cast<double>(shownCost), 0.85 * static_cast<double>(wholeCost));
 }
 
+// A surface showing the ground and sky beyond, its picture laid over the window and the same ground
+// laid over that by the main pass: told of that ground, the surface and its picture are drawn only
+// above its horizon, and the frame stays as it was.
+TEST_F(LibraryBackendGl, ASurfaceUnderTheGroundTheMainPassLaysIsDrawnOnlyAboveIt) {
+  engine::EngineLandscape land(*engine);
+  engine::EngineScene scene(*engine);
+  LoadRolling(land);
+  engine::EngineTextureFactory textures(*engine);
+  const int32_t sky = Plain(textures, "sky.bmp", 0xFF203050u);
+  engine::EngineRenderSurface surface(*engine, 2 * kHeight, kHeight);
+  const std::string pass =
+      "surface " + std::to_string(engine->Textures().Get(surface.GetTexture())->device);
+  constexpr float kLeft = kWidth / 2.0f - kHeight, kRight = kWidth / 2.0f + kHeight;
+  scene.SetCameraLookAt(128, 12, 100, 128, 0, 200);
+  surface.SetCamera(128, 12, 100, 128, 0, 200);
+  engine::EngineScreen2DDraw draw(*engine);
+  const auto frame = [&](bool laid, const std::string& name) {
+    if (laid) engine->LayGroundOverSurfaces(land);
+    surface.ShowOver(kLeft, 0, kRight, kHeight);
+    engine->Backend().SetFrameStatistics(true);
+    surface.StartRender(true, 0xFF000000u);
+    draw.Begin();
+    draw.DrawTexture(sky, 0, 0, 2 * kHeight, kHeight, kWhite, kWhite, kWhite, kWhite, 0, 0, 1, 1);
+    draw.End();
+    land.Render();
+    surface.EndRender();
+    engine->Clear(0xFF000000u);
+    draw.Begin();
+    draw.DrawTexture(surface.GetTexture(), kLeft, 0, kRight, kHeight, kWhite, kWhite, kWhite,
+                     kWhite, 0, 0, 1, 1);
+    draw.End();
+    land.Render();
+    std::vector<uint32_t> pixels = Read(name);
+    engine->RenderToScreen();
+    const uint64_t fragments = PassOf(pass).fragments + PassOf("2D").fragments;
+    engine->Backend().SetFrameStatistics(false);
+    return std::pair{pixels, fragments};
+  };
+  const auto [whole, wholeCost] = frame(false, "engine_draw_surface_under_ground_whole");
+  const auto [laid, laidCost] = frame(true, "engine_draw_surface_under_ground_laid");
+  EXPECT_TRUE(whole == laid) << "the frame as it was";
+  EXPECT_LT(static_cast<double>(laidCost), 0.75 * static_cast<double>(wholeCost));
+}
+
 // A large picture whose texels are clear but for a white foot: drawn only where its filter reads
 // the foot, wrapping round to the picture's top edge, it lays the same pixels as a picture whose
 // clear texels are all but clear, which is drawn whole.
@@ -725,21 +785,9 @@ TEST_F(LibraryBackendGl, TheSkyIsDrawnOnlyWhereTheGroundMayLeaveItSeen) {
     sky[k] = Plain(textures, "sky" + std::to_string(k) + ".bmp", 0xFF204080u + 0x10u * k);
   engine::EngineAtmosphere atmosphere(*engine);
   atmosphere.SetSkyBox(sky);
-  engine::HeightGrid grid{129, 129, 2.0f, {}};
-  for (uint32_t row = 0; row < grid.rows; ++row)
-    for (uint32_t column = 0; column < grid.columns; ++column)
-      grid.heights.push_back(3 * std::sin(static_cast<float>(column) / 9) *
-                             std::cos(static_cast<float>(row) / 7));
-  const auto bytes = engine::WriteHeightGrid(grid);
-  folder.WriteFile("rolling.ht", std::string(bytes.begin(), bytes.end()));
   engine::EngineLandscape land(*engine);
-  land.LoadHeightMap(win::AppPath() + "\\rolling.ht");
   engine::EngineScene scene(*engine);
-  d3d::D3DLIGHT8 sun{};
-  sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
-  sun.Diffuse = {1, 1, 1, 1};
-  sun.Direction = {1, -1, 0};
-  engine::EngineLights(*engine).CreateLight(sun);
+  LoadRolling(land);
   const auto frame = [&](bool above, const std::string& name) {
     engine->Backend().SetFrameStatistics(true);
     engine->Clear(0xFF000000u);
