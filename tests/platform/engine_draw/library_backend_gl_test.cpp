@@ -84,15 +84,19 @@ class LibraryBackendGl : public DrawTest {
     }
     return total;
   }
-  // The ridge landscape seen from before it and above, lit from the upper left.
-  void ShowRidge(engine::EngineLandscape& land, engine::EngineScene& scene) {
-    LoadRidge(land);
-    scene.SetCameraLookAt(32, 30, -20, 32, 0, 32);
+  // A white sun shining down from the upper left.
+  void LightFromUpperLeft() {
     d3d::D3DLIGHT8 sun{};
     sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
     sun.Diffuse = {1, 1, 1, 1};
     sun.Direction = {1, -1, 0};
     engine::EngineLights(*engine).CreateLight(sun);
+  }
+  // The ridge landscape seen from before it and above, lit from the upper left.
+  void ShowRidge(engine::EngineLandscape& land, engine::EngineScene& scene) {
+    LoadRidge(land);
+    scene.SetCameraLookAt(32, 30, -20, 32, 0, 32);
+    LightFromUpperLeft();
   }
   // Rolling ground 256 units a side, lit from the upper left.
   void LoadRolling(engine::EngineLandscape& land) {
@@ -104,11 +108,7 @@ class LibraryBackendGl : public DrawTest {
     const auto bytes = engine::WriteHeightGrid(grid);
     folder.WriteFile("rolling.ht", std::string(bytes.begin(), bytes.end()));
     land.LoadHeightMap(win::AppPath() + "\\rolling.ht");
-    d3d::D3DLIGHT8 sun{};
-    sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
-    sun.Diffuse = {1, 1, 1, 1};
-    sun.Direction = {1, -1, 0};
-    engine::EngineLights(*engine).CreateLight(sun);
+    LightFromUpperLeft();
   }
   // Where the main camera shows a world point.
   std::pair<int32_t, int32_t> PixelOf(const d3dx::D3DXVECTOR3& point) {
@@ -537,11 +537,7 @@ TEST_F(LibraryBackendGl, ACoarseChunkUnderFinerGroundIsLeftOutAndTheFrameStays) 
   finer.SetPosition(kFinerAt, 0, kFinerAt);
   engine::EngineScene scene(*engine);
   scene.SetCameraLookAt(96, 120, -60, 96, 0, 96);
-  d3d::D3DLIGHT8 sun{};
-  sun.Type = d3d::D3DLIGHT_DIRECTIONAL;
-  sun.Diffuse = {1, 1, 1, 1};
-  sun.Direction = {1, -1, 0};
-  engine::EngineLights(*engine).CreateLight(sun);
+  LightFromUpperLeft();
   const auto frame = [&](bool under, const std::string& name) {
     engine->Backend().SetFrameStatistics(true);
     engine->Clear(0xFF000000u);
