@@ -431,7 +431,9 @@ TextureBinding GlRenderer::BindTexture(IDirect3DBaseTexture8* texture) {
     }
     NameData& data = TextureData(flat->Slot(), flat->GetLevelCount(), false);
     TakeCopyOf(*flat);
-    if (uploaded) data.copyCurrent = false;
+    // Pixels brought up from memory go to the copy as well, so that a texture once drawn as a
+    // target is still sampled from its copy (TakeCopy says why).
+    if (uploaded && data.copy != 0) TakeCopy(*flat->Level(0));
     if (data.copyCurrent) return {GL_TEXTURE_2D, data.copy, true, &data.copySampler};
     return {GL_TEXTURE_2D, data.name, true, &data.sampler};
   }
