@@ -22,6 +22,7 @@
 #include <iostream>
 #include <map>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -509,15 +510,24 @@ std::vector<LayoutRectangle> LayoutRectangles(const fs::path& layout) {
 }
 
 void WritePanel(Pictures& out, const fs::path& layout) {
-  // The 2D panel below the 3D view: grey, with a keyed window where each instrument is drawn.
-  // The fuel digits are keyed glyphs drawn over the panel, so their window is the display's
-  // dark face rather than a hole onto the scene.
+  // The 2D panel below the 3D view: grey, solid, with a frame where each instrument is drawn.
+  // The instruments the program draws before the panel show through a hole in it, which stops
+  // short of the instrument's edges by what the filter blends, so that nothing of the scene
+  // behind the panel shows around them. The others are drawn over the panel: their frames are
+  // the display's dark face, which their keyed parts (the switches' surrounds) show.
+  constexpr int HoleInset = 3;
+  const std::set<std::string> underPanel = {"FDAI", "XPointer", "Altitude Tape",
+                                            "Altitude Rate Tape"};
   ArgbImage panel(1600, 1200, Transparent);
   FillRect(panel, 0, 800, 1600, 1200, PanelGrey);
   FillRect(panel, 0, 796, 1600, 804, Argb(60, 60, 64));
   for (const auto& [section, r] : LayoutRectangles(layout)) {
     FillRect(panel, r[0] - 6, r[1] - 6, r[2] + 6, r[3] + 6, Argb(50, 50, 54));
-    FillRect(panel, r[0], r[1], r[2], r[3], section == "FuelLEDScreen" ? Black : Transparent);
+    if (underPanel.contains(section))
+      FillRect(panel, r[0] + HoleInset, r[1] + HoleInset, r[2] - HoleInset, r[3] - HoleInset,
+               Transparent);
+    else
+      FillRect(panel, r[0], r[1], r[2], r[3], Black);
   }
   out.Write("Textures/MainScreen.png", panel);
 
