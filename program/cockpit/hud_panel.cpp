@@ -22,11 +22,17 @@ constexpr uint32_t Orange = 0xFFFF8000;
 constexpr uint32_t Lilac = 0xFF8080FF;
 constexpr float QuantityLampPercent = 5.6f;
 constexpr float PanelAlpha = 0.2f;  // the 2D panel seen through from the other views
+// The 2D panel's picture is solid from this row of its 1600 x 1200 reference down: below its
+// dark sill, clear of the rows the filter blends with the window above.
+constexpr float PanelSolidTop = 804;
 constexpr float FuelDigitsAlpha = 0.4f;
 // Mode 2's instrument column, in parts of the view: the surfaces beside the DSKY start a little
 // right of the bracket's edge, and the column stops above the warning-light bar.
 constexpr float ColumnSurfacesLeft = 0.802f;
 constexpr float ColumnBottom = 0.97f;
+
+// The first cockpit view shows the 2D panel solid, the other two see through it.
+bool PanelSolid() { return ViewRecords[CockpitView1].Active; }
 
 enum HudText : int32_t {
   RCSFiringText = 14,
@@ -187,6 +193,10 @@ void DrawHudPanel(ViewRecord& view) {
 // The top of the warning-light bar along the bottom of the view.
 float WarningBarTop() { return H() - 2 - ReadoutHeight(); }
 
+void CoverViewWithPanel() {
+  if (CockpitPanelFlag && PanelSolid()) Engine->CoverView(0, ScaledY(PanelSolidTop), W(), H());
+}
+
 void CoverViewWithHud(const ViewRecord& view) {
   if (view.HudMode == 1 || view.HudMode == 2) Engine->CoverView(0, WarningBarTop(), W(), H());
   // The column's surfaces have no alpha; its bracket, from 0.8 across, may.
@@ -270,7 +280,7 @@ void DrawScoreTable() {
 }
 
 void DrawViewOverlays() {
-  const float alpha = ViewRecords[CockpitView1].Active ? 1.0f : PanelAlpha;
+  const float alpha = PanelSolid() ? 1.0f : PanelAlpha;
   const uint32_t c = engine::EngineGlobals::MakeColor(1, 1, 1, alpha);
   const auto item = [&](PanelIndex index, int32_t texture, bool mirrored = false) {
     const PanelItem& p = InstrumentLayout[index];

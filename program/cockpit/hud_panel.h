@@ -14,6 +14,8 @@ void DrawHudWarningLights();
 // of modes 1 and 2, the instrument column of mode 2), so that the 3D drawing leaves it; called
 // before the scene is drawn.
 void CoverViewWithHud(const ViewRecord& view);
+// Tells the engine what of the view the solid 2D panel of the first cockpit view will hide.
+void CoverViewWithPanel();
 // The readout lines of P12 and P71, P20, P64 and P66.
 void DrawHudAscentReadouts();
 void DrawHudRendezvousReadouts();

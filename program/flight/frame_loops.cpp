@@ -927,7 +927,10 @@ bool SurfaceFrame(FrameLocals& locals) {
   SoundCallouts(form);
   DrawCounterDigits4();
   DrawCounterDigits2();
-  if (!IntroFlyby) CoverViewWithHud(CurrentView);
+  if (!IntroFlyby) {
+    CoverViewWithPanel();
+    CoverViewWithHud(CurrentView);
+  }
   DrawSurface2D(RenderSurfaceFrame(locals.dskyAccumulator));
   locals.screenshotMs = TakeScreenshotWhenAsked();
   return PresentAndYield();
