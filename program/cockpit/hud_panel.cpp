@@ -22,9 +22,6 @@ constexpr uint32_t Orange = 0xFFFF8000;
 constexpr uint32_t Lilac = 0xFF8080FF;
 constexpr float QuantityLampPercent = 5.6f;
 constexpr float PanelAlpha = 0.2f;  // the 2D panel seen through from the other views
-// The 2D panel's picture is solid from this row of its 1600 x 1200 reference down: below its
-// dark sill, clear of the rows the filter blends with the window above.
-constexpr float PanelSolidTop = 804;
 constexpr float FuelDigitsAlpha = 0.4f;
 // Mode 2's instrument column, in parts of the view: the surfaces beside the DSKY start a little
 // right of the bracket's edge, and the column stops above the warning-light bar.

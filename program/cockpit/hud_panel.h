@@ -14,6 +14,10 @@ void DrawHudWarningLights();
 // of modes 1 and 2, the instrument column of mode 2), so that the 3D drawing leaves it; called
 // before the scene is drawn.
 void CoverViewWithHud(const ViewRecord& view);
+// The 2D panel's picture is solid from this row of its 1600 x 1200 reference down, but for the
+// instruments drawn under it: below its dark sill, clear of the rows the filter blends with the
+// window above.
+constexpr float PanelSolidTop = 804;
 // Tells the engine what of the view the solid 2D panel of the first cockpit view will hide.
 void CoverViewWithPanel();
 // The readout lines of P12 and P71, P20, P64 and P66.

@@ -22,6 +22,7 @@
 #include "platform/win/ascii_case.h"
 #include "platform/win/byte_reader.h"
 #include "platform/win/profile.h"
+#include "program/cockpit/hud_panel.h"
 #include "program/flight/attitude_control.h"
 #include "program/flight/flight_state.h"
 #include "tests/program/saved_variables.h"
@@ -303,21 +304,37 @@ TEST(ProgramFolderManifest, TheTranslationJetsBlowTheirPlumesAgainstTheThrust) {
     }
 }
 
-TEST(ProgramFolderManifest, ThePanelPictureIsClearOverEveryInstrument) {
+TEST(ProgramFolderManifest, ThePanelPictureIsSolidButOverTheInstrumentsDrawnUnderIt) {
   const ArgbImage panel = ReadImage(Folder / "Textures/MainScreen.png");
   ASSERT_EQ(panel.width, 1600u);
   const std::string layout = (Folder / "Instruments.ini").string();
   // Loaded with the code colour, the picture is clear where its alpha channel is.
   const auto alpha = [&](uint32_t x, uint32_t y) { return panel.At(x, y) >> 24; };
+  struct Hole {
+    uint32_t left, top, right, bottom;
+  };
+  std::vector<Hole> holes;
   for (const char* section : {"FDAI", "XPointer", "Altitude Tape", "Altitude Rate Tape"}) {
     const auto at = [&](const char* key) {
       return static_cast<uint32_t>(
           std::stoi(win::GetPrivateProfileString(section, key, "0", 16, layout)));
     };
-    const uint32_t left = at("Left"), top = at("Top"), right = at("Right"), bottom = at("Bottom");
-    EXPECT_EQ(alpha((left + right) / 2, (top + bottom) / 2), 0u) << section;
-    EXPECT_EQ(alpha(left - 3, (top + bottom) / 2), 255u) << section;
+    const Hole hole{at("Left"), at("Top"), at("Right"), at("Bottom")};
+    EXPECT_EQ(alpha((hole.left + hole.right) / 2, (hole.top + hole.bottom) / 2), 0u) << section;
+    holes.push_back(hole);
   }
+  // The program leaves the scene undrawn below the sill when the panel is solid, so nothing else
+  // there may be clear: not the switches' or the DSKY's places, not a hole's edge.
+  const auto inHole = [&](uint32_t x, uint32_t y) {
+    return std::ranges::any_of(holes, [&](const Hole& h) {
+      return x >= h.left && x < h.right && y >= h.top && y < h.bottom;
+    });
+  };
+  int clear = 0;
+  for (auto y = static_cast<uint32_t>(PanelSolidTop); y < panel.height; ++y)
+    for (uint32_t x = 0; x < panel.width; ++x)
+      if (!inHole(x, y) && alpha(x, y) != 255) ++clear;
+  EXPECT_EQ(clear, 0);
 }
 
 TEST(ProgramFolderManifest, TheBallsFaceIsClearInsideItsCircle) {
