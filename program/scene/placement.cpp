@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <optional>
 
 #include "platform/win/numbers.h"
 #include "platform/win/rnd.h"
@@ -91,6 +94,18 @@ void SetTerms(int32_t material, float diffuse, float ambient, float specular, fl
   MaterialFactory->SetSpecular(material, specular, specular, specular, alpha);
 }
 
+// The horizontal velocity last resolved along the heading, with the bits of the velocity and
+// heading it came from. Flying straight down, as most of a landing does, the LM keeps both from
+// frame to frame, and the arc tangent, sine and cosine would give the very same figures again.
+struct HorizontalResolution {
+  uint32_t vx = 0;
+  uint32_t vz = 0;
+  uint64_t heading = 0;
+  float forward = 0.0f;
+  float lateral = 0.0f;
+};
+std::optional<HorizontalResolution> lastResolution;
+
 }  // namespace
 
 void AlignMeshToTerrain(engine::EngineMesh& mesh, const engine::EngineLandscape& tile,
@@ -128,10 +143,18 @@ void ResolveHorizontalVelocity() {
   if (LMVelocity.z == 0.0) LMVelocity.z = Least;
   const auto vx = static_cast<float>(LMVelocity.x);
   const auto vz = static_cast<float>(LMVelocity.z);
-  const double a = EngineMathLibrary::Angle2D(vx, vz) - 4.712388980384691 - LMHeading;
-  const float s = std::sqrt(vz * vz + vx * vx);
-  HorizontalVelocityForward = static_cast<float>(s * std::cos(a));
-  HorizontalVelocityLateral = static_cast<float>(s * std::sin(a));
+  const uint32_t vxBits = std::bit_cast<uint32_t>(vx);
+  const uint32_t vzBits = std::bit_cast<uint32_t>(vz);
+  const uint64_t headingBits = std::bit_cast<uint64_t>(LMHeading);
+  if (!lastResolution || lastResolution->vx != vxBits || lastResolution->vz != vzBits ||
+      lastResolution->heading != headingBits) {
+    const double a = EngineMathLibrary::Angle2D(vx, vz) - 4.712388980384691 - LMHeading;
+    const float s = std::sqrt(vz * vz + vx * vx);
+    lastResolution = {vxBits, vzBits, headingBits, static_cast<float>(s * std::cos(a)),
+                      static_cast<float>(s * std::sin(a))};
+  }
+  HorizontalVelocityForward = lastResolution->forward;
+  HorizontalVelocityLateral = lastResolution->lateral;
 }
 
 void DigCrater() {
