@@ -29,6 +29,13 @@ D3DXMATRIX Identity() {
 
 constexpr uint32_t kWhite = 0xFFFFFFFF;
 
+// Larger than every placement revision before it: a world revision, the largest along a mesh's
+// parents, moves on whenever any of them is placed again.
+uint64_t NextPlacementRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 }  // namespace
 
 uint64_t NextGeometryRevision() {
@@ -73,7 +80,13 @@ EngineMesh::EngineMesh(Engine& engine, std::string name)
       geometry_(std::make_shared<MeshGeometry>()),
       groups_(1),
       rotation_(Identity()),
-      local_(Identity()) {}
+      local_(Identity()),
+      placementRevision_(NextPlacementRevision()) {}
+
+EngineMesh::~EngineMesh() {
+  // The children that outlive this mesh stand on their own from now on.
+  for (const auto& child : children_) child->placementRevision_ = NextPlacementRevision();
+}
 
 void EngineMesh::LoadXFile(const std::string& programPath, int32_t, int32_t) {
   const std::filesystem::path path = win::ResolvePath(programPath);
@@ -190,6 +203,7 @@ void EngineMesh::AttachChild(const std::shared_ptr<EngineMesh>& child) {
       throw EngineError("AttachChild: \"" + child->name_ + "\" would become its own parent");
   if (EngineMesh* old = child->Parent()) std::erase(old->children_, child);
   child->parent_ = weak_from_this();
+  child->placementRevision_ = NextPlacementRevision();
   children_.push_back(child);
 }
 
@@ -259,6 +273,7 @@ void EngineMesh::SetRotationMatrix(const D3DXMATRIX& rotation) {
 
 void EngineMesh::Moved() {
   stale_ = true;
+  placementRevision_ = NextPlacementRevision();
   given_.reset();
 }
 
@@ -288,6 +303,13 @@ D3DXMATRIX EngineMesh::GetMatrix() const {
     stale_ = false;
   }
   return parent ? local_ * parent->GetMatrix() : local_;
+}
+
+uint64_t EngineMesh::WorldRevision() const {
+  uint64_t revision = placementRevision_;
+  for (const EngineMesh* above = Parent(); above != nullptr; above = above->Parent())
+    revision = std::max(revision, above->placementRevision_);
+  return revision;
 }
 
 D3DXVECTOR3 EngineMesh::TransformVector(const D3DXVECTOR3& point) const {
@@ -380,6 +402,7 @@ void EngineMesh::Destroy() {
   if (EngineMesh* parent = Parent())
     std::erase_if(parent->children_, [this](const auto& c) { return c.get() == this; });
   parent_.reset();
+  placementRevision_ = NextPlacementRevision();
 }
 
 EngineRenderSurface::EngineRenderSurface(Engine& engine, int32_t width, int32_t height)

@@ -92,6 +92,7 @@ struct MeshLook {
 class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
  public:
   EngineMesh(Engine& engine, std::string name);
+  ~EngineMesh();
 
   // Geometry. The path is a program path (program folder + "\Models\" + file name). Each of the
   // file's materials, with its texture (beside the file), becomes its group's until SetMaterial
@@ -140,6 +141,10 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   void SetMatrix(const d3dx::D3DXMATRIX& local);
   void UpdateMatrix() {}
   d3dx::D3DXMATRIX GetMatrix() const;
+  // Changes whenever GetMatrix may give another matrix: the mesh or a parent placed or turned, or
+  // another parent or none. Unique in the process, so a result kept with it is never taken for
+  // another mesh's.
+  uint64_t WorldRevision() const;
   // A point in the mesh's axes to world axes, through the whole world matrix (parents included).
   d3dx::D3DXVECTOR3 TransformVector(const d3dx::D3DXVECTOR3& point) const;
 
@@ -210,6 +215,7 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   mutable bool stale_ = false;  // local_ waits for the latest placement
   // The matrix the last SetMatrix took apart, until another placement changes the mesh.
   std::optional<d3dx::D3DXMATRIX> given_;
+  uint64_t placementRevision_;  // of the local matrix and the choice of parent
   bool enabled_ = true;
   bool pickable_ = true;
   bool destroyed_ = false;

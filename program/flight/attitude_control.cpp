@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 
 #include "platform/win/rnd.h"
@@ -331,6 +332,10 @@ namespace {
 struct AttitudeMeasurement {
   d3dx::D3DXMATRIX pivot;   // the reference's world matrix: the forward axis comes from it
   d3dx::D3DXMATRIX camera;  // the ball camera's: the roll is seen through it
+  // The two meshes' world revisions when their matrices were last found to be these: while
+  // neither moves on, the matrices need not be taken and compared again.
+  uint64_t pivotRevision = 0;
+  uint64_t cameraRevision = 0;
   float roll = 0.0f;
   float yaw = 0.0f;
   float pitch = 0.0f;
@@ -363,11 +368,18 @@ AttitudeMeasurement MeasureAttitudeReference(const d3dx::D3DXMATRIX& pivot,
 }  // namespace
 
 void MeasureLMAngles() {
-  const d3dx::D3DXMATRIX pivot = FDAIBallCameraPivot->GetMatrix();
-  const d3dx::D3DXMATRIX camera = FDAIBallCameraPoint->GetMatrix();
-  if (!lastMeasurement || !d3dx::SameBits(lastMeasurement->pivot, pivot) ||
-      !d3dx::SameBits(lastMeasurement->camera, camera))
-    lastMeasurement = MeasureAttitudeReference(pivot, camera);
+  const uint64_t pivotRevision = FDAIBallCameraPivot->WorldRevision();
+  const uint64_t cameraRevision = FDAIBallCameraPoint->WorldRevision();
+  if (!lastMeasurement || lastMeasurement->pivotRevision != pivotRevision ||
+      lastMeasurement->cameraRevision != cameraRevision) {
+    const d3dx::D3DXMATRIX pivot = FDAIBallCameraPivot->GetMatrix();
+    const d3dx::D3DXMATRIX camera = FDAIBallCameraPoint->GetMatrix();
+    if (!lastMeasurement || !d3dx::SameBits(lastMeasurement->pivot, pivot) ||
+        !d3dx::SameBits(lastMeasurement->camera, camera))
+      lastMeasurement = MeasureAttitudeReference(pivot, camera);
+    lastMeasurement->pivotRevision = pivotRevision;
+    lastMeasurement->cameraRevision = cameraRevision;
+  }
   RollAxis.Angle = lastMeasurement->roll;
   YawAxis.Angle = lastMeasurement->yaw;
   PitchAxis.Angle = lastMeasurement->pitch;

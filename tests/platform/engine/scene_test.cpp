@@ -3,8 +3,10 @@
 // and name lookups.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
@@ -164,6 +166,45 @@ TEST_F(SceneTest, AMatrixGivenAgainUndoesEveryPlacementSince) {
     EXPECT_NE(mesh->GetMatrix(), first) << name;
     mesh->SetMatrix(given);
     EXPECT_EQ(mesh->GetMatrix(), first) << name;
+  }
+}
+
+// A result kept with a world revision is reused only while nothing that makes the world matrix
+// has changed: the mesh's placement, any parent's, or which parent it has.
+TEST_F(SceneTest, AWorldRevisionMovesOnWithEveryChangeThatMayMoveTheMesh) {
+  struct Chain {
+    std::shared_ptr<engine::EngineMesh> top, middle, mesh;
+  };
+  const std::pair<const char*, std::function<void(Chain&)>> changes[] = {
+      {"its position", [](Chain& c) { c.mesh->SetPosition(1, 0, 0); }},
+      {"its parent's turn", [](Chain& c) { c.middle->RotateX(0.1f); }},
+      {"the top's place", [](Chain& c) { c.top->SetPosition(0, 3, 0); }},
+      {"another parent", [](Chain& c) { c.top->AttachChild(c.mesh); }},
+      {"no parent", [](Chain& c) { c.mesh->Destroy(); }},
+      {"its parents gone",
+       [](Chain& c) {
+         c.top.reset();
+         c.middle.reset();
+       }},
+  };
+  d3dx::D3DXMATRIX lift;
+  d3dx::D3DXMatrixTranslation(&lift, 0, 2, 0);
+  for (const auto& [name, change] : changes) {
+    // The parents are not the scene's: the chain holds the only handles to them.
+    Chain c{std::make_shared<engine::EngineMesh>(engine, ""),
+            std::make_shared<engine::EngineMesh>(engine, ""), scene.CreateMesh()};
+    c.top->SetMatrix(lift);
+    c.top->AttachChild(c.middle);
+    c.middle->AttachChild(c.mesh);
+    const uint64_t before = c.mesh->WorldRevision();
+    // Nothing that moves it: a turn by 0, the very matrix the top was given, asking for matrices.
+    c.mesh->RotateY(0.0f);
+    c.top->SetMatrix(lift);
+    c.mesh->GetMatrix();
+    EXPECT_EQ(c.mesh->WorldRevision(), before) << name;
+    change(c);
+    EXPECT_NE(c.mesh->WorldRevision(), before) << name;
+    EXPECT_NE(scene.CreateMesh()->WorldRevision(), before) << name;
   }
 }
 
