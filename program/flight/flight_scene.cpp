@@ -1,6 +1,9 @@
 #include "program/flight/flight_scene.h"
 
 #include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "program/flight/flight_maths.h"
 #include "program/flight/flight_state.h"
@@ -53,13 +56,19 @@ void PivotTransformVectors(std::span<const Vector3> vectors, std::span<Vector3> 
 }
 
 void MeasureHeading() {
-  constexpr std::array<Vector3, 2> axis{{{}, {0.0f, 0.0f, -1.0f}}};
-  std::array<Vector3, 2> turned;
-  PivotTransformVectors(axis, turned);
-  const auto& [origin, ahead] = turned;
-  // The direction from the pivot's point ahead back to its origin: the LM as it starts heads 0,
-  // and the velocity it flies with, windows first, is forward.
-  LMHeading = engine::EngineMathLibrary::Angle2D(origin.x - ahead.x, origin.z - ahead.z);
+  // The heading comes from the pivot's matrix alone, which most frames leave as it was.
+  static std::optional<std::pair<uint64_t, double>> last;  // the pivot's world revision, heading
+  const uint64_t revision = CameraPivot->WorldRevision();
+  if (!last || last->first != revision) {
+    constexpr std::array<Vector3, 2> axis{{{}, {0.0f, 0.0f, -1.0f}}};
+    std::array<Vector3, 2> turned;
+    PivotTransformVectors(axis, turned);
+    const auto& [origin, ahead] = turned;
+    // The direction from the pivot's point ahead back to its origin: the LM as it starts heads 0,
+    // and the velocity it flies with, windows first, is forward.
+    last = {revision, engine::EngineMathLibrary::Angle2D(origin.x - ahead.x, origin.z - ahead.z)};
+  }
+  LMHeading = last->second;
 }
 
 Vector3 DescentShadowTransformVector(const Vector3& v) {
