@@ -203,6 +203,7 @@ void EngineMesh::AttachChild(const std::shared_ptr<EngineMesh>& child) {
       throw EngineError("AttachChild: \"" + child->name_ + "\" would become its own parent");
   if (EngineMesh* old = child->Parent()) std::erase(old->children_, child);
   child->parent_ = weak_from_this();
+  child->parentAddress_ = this;
   child->placementRevision_ = NextPlacementRevision();
   children_.push_back(child);
 }
@@ -402,6 +403,7 @@ void EngineMesh::Destroy() {
   if (EngineMesh* parent = Parent())
     std::erase_if(parent->children_, [this](const auto& c) { return c.get() == this; });
   parent_.reset();
+  parentAddress_ = nullptr;
   placementRevision_ = NextPlacementRevision();
 }
 

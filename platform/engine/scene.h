@@ -122,7 +122,9 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
 
   // Makes `child` placed relative to this mesh and drawn with it.
   void AttachChild(const std::shared_ptr<EngineMesh>& child);
-  EngineMesh* Parent() const { return parent_.lock().get(); }
+  // Without locking the parent, which costs an atomic exchange on its count: world matrices and
+  // revisions ask for it several times a frame.
+  EngineMesh* Parent() const { return parent_.expired() ? nullptr : parentAddress_; }
 
   // Placement, relative to the parent.
   void SetPosition(float x, float y, float z);
@@ -206,6 +208,7 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   void ReleaseFileMaterials();
   MeshLook look_;
   std::weak_ptr<EngineMesh> parent_;
+  EngineMesh* parentAddress_ = nullptr;  // parent_'s mesh, to be used while parent_ has not expired
   std::vector<std::shared_ptr<EngineMesh>> children_;
   d3dx::D3DXVECTOR3 position_{};
   d3dx::D3DXVECTOR3 scale_{1, 1, 1};
