@@ -28,6 +28,7 @@
 
 #include "platform/win/ascii_case.h"
 #include "platform/win/trim.h"
+#include "program/cockpit/hud_panel.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 
@@ -520,7 +521,8 @@ void WritePanel(Pictures& out, const fs::path& layout) {
                                             "Altitude Rate Tape"};
   ArgbImage panel(1600, 1200, Transparent);
   FillRect(panel, 0, 800, 1600, 1200, PanelGrey);
-  FillRect(panel, 0, 796, 1600, 804, Argb(60, 60, 64));
+  // The sill, down to the row from which the program counts on the panel being solid.
+  FillRect(panel, 0, 796, 1600, static_cast<int>(PanelSolidTop), Argb(60, 60, 64));
   for (const auto& [section, r] : LayoutRectangles(layout)) {
     FillRect(panel, r[0] - 6, r[1] - 6, r[2] + 6, r[3] + 6, Argb(50, 50, 54));
     if (underPanel.contains(section))
