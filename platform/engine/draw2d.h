@@ -49,8 +49,10 @@ class PointProjector {
     return std::fabs(ndcX) <= 1 && std::fabs(ndcY) <= 1 && depth >= 0 && depth <= 1;
   }
   // Project's answer without its divisions and branches, for the star field's thousands of points
-  // a frame, most out of sight: for w > 0, |x / w| <= 1 exactly when |x| <= w.
-  bool Shows(const d3dx::D3DXVECTOR3& point) const {
+  // a frame, most out of sight: for w > 0, |x / w| <= 1 exactly when |x| <= w. The coordinates
+  // come apart, so that a loop over arrays of them runs on several points at once.
+  bool Shows(float x, float y, float z) const {
+    const d3dx::D3DXVECTOR3 point{x, y, z};
     d3dx::D3DXVECTOR4 clip;
     d3dx::D3DXVec3Transform(&clip, &point, &viewProjection_);
     return (clip.w > 0) & (std::fabs(clip.x) <= clip.w) & (std::fabs(clip.y) <= clip.w) &

@@ -1,6 +1,7 @@
 #include "program/scene/world_models.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 #include <filesystem>
@@ -364,13 +365,13 @@ void DrawStars() {
   const float floor = -CameraDistance;
   // The field turns and moves, so its matrix leaves w at 1.
   const auto& f = field.m;
-  const auto above = [&](const KeptStar& star) -> bool {
-    const Vector3& p = star.FieldPoint;
-    return star.Shown & (p.x * f[0][1] + p.y * f[1][1] + p.z * f[2][1] + f[3][1] > floor);
+  const auto above = [&](float x, float y, float z) -> bool {
+    return x * f[0][1] + y * f[1][1] + z * f[2][1] + f[3][1] > floor;
   };
   if (StarInformationFlag) {
     for (size_t i = 0; i < KeptStars.size(); ++i) {
-      if (!above(KeptStars[i])) continue;
+      const Vector3& p = KeptStars[i].FieldPoint;
+      if (!KeptStars[i].Shown || !above(p.x, p.y, p.z)) continue;
       D3DXVECTOR3 world;
       const D3DXVECTOR3 local = ToD3DX(KeptStars[i].FieldPoint);
       d3dx::D3DXVec3TransformCoord(&world, &local, &field);
@@ -381,15 +382,31 @@ void DrawStars() {
     }
     return;
   }
-  // First the stars that show, in a loop without calls or branches: most are out of sight, at
-  // random, and a call would send the matrices out of the registers for every star. A star behind
-  // the camera would show mirrored through it.
+  // First the stars that show, without calls or branches: most are out of sight, at random. The
+  // points are gathered a block at a time into one array per axis, where the tests run on four
+  // stars at once. A star behind the camera would show mirrored through it.
   const engine::PointProjector projector(*Engine, field);
   const auto seen = std::make_unique_for_overwrite<uint32_t[]>(KeptStars.size());
   size_t count = 0;
-  for (size_t i = 0; i < KeptStars.size(); ++i) {
-    seen[count] = static_cast<uint32_t>(i);
-    count += above(KeptStars[i]) & projector.Shows(ToD3DX(KeptStars[i].FieldPoint));
+  constexpr size_t Block = 16;
+  for (size_t first = 0; first < KeptStars.size(); first += Block) {
+    const size_t n = std::min(Block, KeptStars.size() - first);
+    std::array<float, Block> x{}, y{}, z{};
+    std::array<uint32_t, Block> drawn{};
+    for (size_t k = 0; k < n; ++k) {
+      const KeptStar& star = KeptStars[first + k];
+      x[k] = star.FieldPoint.x;
+      y[k] = star.FieldPoint.y;
+      z[k] = star.FieldPoint.z;
+      drawn[k] = star.Shown;
+    }
+    for (size_t k = 0; k < Block; ++k) {
+      drawn[k] &= above(x[k], y[k], z[k]) & projector.Shows(x[k], y[k], z[k]);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      seen[count] = static_cast<uint32_t>(first + k);
+      count += drawn[k];
+    }
   }
   Screen2DDraw->Begin();
   for (size_t k = 0; k < count; ++k) {

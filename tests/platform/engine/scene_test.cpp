@@ -369,7 +369,8 @@ TEST_F(SceneTest, APointShowsExactlyWhenItsProjectionSaysSo) {
         for (float k : {1.0f, edge, std::nextafter(edge, 0.0f), std::nextafter(edge, 1e9f)}) {
           const d3dx::D3DXVECTOR3 scaled{x * k, y * k, z};
           shown += projector.Project(scaled, px, py);
-          EXPECT_EQ(projector.Shows(scaled), projector.Project(scaled, px, py))
+          EXPECT_EQ(projector.Shows(scaled.x, scaled.y, scaled.z),
+                    projector.Project(scaled, px, py))
               << scaled.x << ", " << scaled.y << ", " << scaled.z;
         }
       }
