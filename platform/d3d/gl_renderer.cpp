@@ -60,6 +60,9 @@ struct SurfaceData final : RendererData {
   GlRenderer* owner;
   GLuint texture = 0;      // a surface that is not part of a texture
   GLuint depthBuffer = 0;  // a depth surface
+  // A texture holding the pixels `texture` is owed, copied over when the surface is next used
+  // unless a clear of all of it comes first (a back buffer that a window's front took over).
+  GLuint owedPixels = 0;
   uint64_t uploaded = kNeverUploaded;
   bool drawn = false;  // OpenGL holds pixels that memory does not
 };
@@ -157,6 +160,7 @@ class GlRenderer final : public core::Renderer {
     UINT width = 0;
     UINT height = 0;
     GLint format = 0;  // internal format of the texels copied into it, 0 before the first copy
+    D3DFORMAT surfaceFormat = D3DFMT_UNKNOWN;  // of the back buffer it was copied from
   };
   // Copies the back buffer's texels into the window's front texture.
   void KeepFront(Front& front, Surface& backBuffer);
@@ -261,6 +265,12 @@ ColorPlace GlRenderer::PlaceOf(Surface& surface) {
     glBindTexture(GL_TEXTURE_2D, data.texture);
     cache_.ForgetUnitZero();
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  }
+  if (data.owedPixels != 0) {
+    glCopyImageSubData(data.owedPixels, GL_TEXTURE_2D, 0, 0, 0, 0, data.texture, GL_TEXTURE_2D, 0,
+                       0, 0, 0, static_cast<GLsizei>(surface.Layout().width),
+                       static_cast<GLsizei>(surface.Layout().height), 1);
+    data.owedPixels = 0;
   }
   return {GL_TEXTURE_2D, data.texture, 0};
 }
@@ -382,6 +392,12 @@ HRESULT GlRenderer::Clear(Surface* target, Surface* depth, const std::vector<D3D
                           DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
   if (areas.empty()) return D3D_OK;
   context_->MakeCurrent();
+  const D3DRECT& first = areas.front();
+  if (target != nullptr && (flags & D3DCLEAR_TARGET) && areas.size() == 1 && first.x1 <= 0 &&
+      first.y1 <= 0 && first.x2 >= static_cast<LONG>(target->Layout().width) &&
+      first.y2 >= static_cast<LONG>(target->Layout().height)) {
+    DataOf(*target).owedPixels = 0;
+  }
   if (!BindTargets(target, depth)) return D3DERR_INVALIDCALL;
   GLbitfield buffers = 0;
   if (flags & D3DCLEAR_TARGET) buffers |= GL_COLOR_BUFFER_BIT;
@@ -406,7 +422,6 @@ HRESULT GlRenderer::Clear(Surface* target, Surface* depth, const std::vector<D3D
     width = std::min(width, static_cast<LONG>(bound->Layout().width));
     height = std::min(height, static_cast<LONG>(bound->Layout().height));
   }
-  const D3DRECT& first = areas.front();
   if (areas.size() == 1 && first.x1 == 0 && first.y1 == 0 && first.x2 == width &&
       first.y2 == height) {
     glClear(buffers);
@@ -661,9 +676,23 @@ void GlRenderer::AttachThroughGamma(GLint width, GLint height, const D3DGAMMARAM
 }
 
 void GlRenderer::KeepFront(Front& front, Surface& backBuffer) {
-  const ColorPlace place = PlaceOf(backBuffer);
   const auto width = static_cast<GLsizei>(backBuffer.Layout().width);
   const auto height = static_cast<GLsizei>(backBuffer.Layout().height);
+  // A back buffer of its own swaps textures with the front, which the window then keeps without
+  // a copy; the back buffer is owed its pixels only if the next frame does not clear them all.
+  // A copy here would wait for the rasteriser to finish the frame before the present could be
+  // handed over.
+  if (backBuffer.Container() == nullptr && copyImages_ == 1 && front.texture != 0 &&
+      front.width == static_cast<UINT>(width) && front.height == static_cast<UINT>(height) &&
+      front.surfaceFormat == backBuffer.Layout().format) {
+    SurfaceData& data = DataOf(backBuffer);
+    PlaceOf(backBuffer);
+    std::swap(data.texture, front.texture);
+    data.owedPixels = front.texture;
+    attached_.reset();
+    return;
+  }
+  const ColorPlace place = PlaceOf(backBuffer);
   if (front.texture == 0) glGenTextures(1, &front.texture);
   if (copyImages_ < 0) {
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
@@ -694,6 +723,7 @@ void GlRenderer::KeepFront(Front& front, Surface& backBuffer) {
   }
   front.width = static_cast<UINT>(width);
   front.height = static_cast<UINT>(height);
+  front.surfaceFormat = backBuffer.Layout().format;
 }
 
 HRESULT GlRenderer::Present(HWND window, Surface& backBuffer, const D3DGAMMARAMP* gamma) {
@@ -703,8 +733,6 @@ HRESULT GlRenderer::Present(HWND window, Surface& backBuffer, const D3DGAMMARAMP
   Upload(backBuffer);
   const auto width = static_cast<GLint>(backBuffer.Layout().width);
   const auto height = static_cast<GLint>(backBuffer.Layout().height);
-  // Keep what the window shows for GetFrontBuffer.
-  KeepFront(fronts_[window], backBuffer);
   int windowWidth = 0;
   int windowHeight = 0;
   if (context_->BindWindow(window, &windowWidth, &windowHeight)) {
@@ -723,6 +751,8 @@ HRESULT GlRenderer::Present(HWND window, Surface& backBuffer, const D3DGAMMARAMP
                       GL_COLOR_BUFFER_BIT, area.width == width ? GL_NEAREST : GL_LINEAR);
     context_->Swap(window);
   }
+  // Keep what the window shows for GetFrontBuffer.
+  KeepFront(fronts_[window], backBuffer);
   return D3D_OK;
 }
 

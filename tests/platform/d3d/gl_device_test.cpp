@@ -505,6 +505,36 @@ TEST_F(GlDeviceTest, PresentedImageReachesTheFrontBuffer) {
   screen->Release();
 }
 
+// Each present shows its own frame, and the back buffer keeps it for a frame that draws over it.
+TEST_F(GlDeviceTest, EachPresentShowsItsFrameAndTheBackBufferKeepsIt) {
+  const auto present = [&] {
+    device->EndScene();
+    ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    device->BeginScene();
+  };
+  const auto shown = [&](UINT x, UINT y) {
+    const PresentedImage* image = Headless(device)->Presented(nullptr);
+    return image == nullptr ? 0u : image->pixels[static_cast<size_t>(y) * image->width + x];
+  };
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0);
+  present();
+  const D3DRECT corner = {0, 0, 8, 8};
+  device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFF8000u, 1.0f, 0);
+  present();
+  for (int again = 0; again < 2; ++again) {
+    EXPECT_TRUE(Near(shown(2, 2), 0xFF8000)) << again;
+    EXPECT_TRUE(Near(shown(20, 20), 0x336699)) << again;
+    const auto pixels = Read();
+    EXPECT_TRUE(Near(At(pixels, 2, 2), 0xFF8000)) << again;
+    EXPECT_TRUE(Near(At(pixels, 20, 20), 0x336699)) << again;
+    present();  // nothing drawn: the same frame again
+  }
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00C000u, 1.0f, 0);
+  present();
+  EXPECT_TRUE(Near(shown(2, 2), 0x00C000));
+  EXPECT_TRUE(Near(At(Read(), 20, 20), 0x00C000));
+}
+
 TEST_F(GlDeviceTest, ResetGivesANewBackBufferThatDraws) {
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
   device->EndScene();
