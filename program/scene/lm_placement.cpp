@@ -39,7 +39,8 @@ void SetAbsoluteRotation(engine::EngineMesh& mesh, float sign) {
 void TurnDescentStage(const Vector3& increment) {
   if (!AscentStageFlying) {
     Turn(*DescentStageMesh, increment);
-    if (ShadowFlags[1]) DescentShadowGroup->SetRotation(0, 0, 0);
+    // The matrix sets the whole placement, so the group is not first turned upright: that would
+    // only make it take apart again a matrix it already holds.
     DescentShadowGroup->SetMatrix(DescentStageMesh->GetMatrix());
     return;
   }
