@@ -239,20 +239,11 @@ void EngineMesh::SetRotation(float x, float y, float z) {
 }
 
 void EngineMesh::Turn(float angle, D3DXMATRIX* (*rotation)(D3DXMATRIX*, float)) {
-  // A turn by 0 would leave the rotation exactly as it is (its product with the identity), and
-  // the flight turns its meshes by the frame's attitude step, most often 0, many times a frame.
-  if (angle == 0.0f) return;
   D3DXMATRIX about;
   // The turn comes first, so it is about the mesh's own axes as they stand.
   rotation_ = *rotation(&about, angle) * rotation_;
   Moved();
 }
-
-void EngineMesh::RotateX(float angle) { Turn(angle, d3dx::D3DXMatrixRotationX); }
-
-void EngineMesh::RotateY(float angle) { Turn(angle, d3dx::D3DXMatrixRotationY); }
-
-void EngineMesh::RotateZ(float angle) { Turn(angle, d3dx::D3DXMatrixRotationZ); }
 
 void EngineMesh::SetScale(float x, float y, float z) {
   scale_ = {x, y, z};

@@ -131,10 +131,18 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   d3dx::D3DXVECTOR3 GetPosition() const { return position_; }
   // Absolute turn [radians]: roll about z, then pitch about x, then yaw about y.
   void SetRotation(float x, float y, float z);
-  // Turns about the mesh's own current axes [radians].
-  void RotateX(float angle);
-  void RotateY(float angle);
-  void RotateZ(float angle);
+  // Turns about the mesh's own current axes [radians]. A turn by 0 would leave the rotation exactly
+  // as it is (its product with the identity), and the flight turns its meshes by the frame's
+  // attitude step, most often 0, many times a frame: that turn is passed over here, before a call.
+  void RotateX(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationX);
+  }
+  void RotateY(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationY);
+  }
+  void RotateZ(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationZ);
+  }
   void SetScale(float x, float y, float z);
   void SetOrigin(float x, float y, float z);
   void SetRotationMatrix(const d3dx::D3DXMATRIX& rotation);
