@@ -267,6 +267,7 @@ void EngineMesh::Moved() {
   stale_ = true;
   placementRevision_ = NextPlacementRevision();
   given_.reset();
+  givenBy_ = nullptr;
 }
 
 void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
@@ -286,6 +287,18 @@ void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
   origin_ = {};
   SetRotationMatrix(rotation);
   given_ = local;
+}
+
+void EngineMesh::SetMatrixFrom(const EngineMesh& source) {
+  // The flight hands its groups their stages' and the pivot's matrices each frame, turned or not:
+  // a source that has not moved would give the same matrix, bit for bit, and a revision is
+  // cheaper to compare than a matrix is to take and compare. Revisions are never handed out
+  // twice, so another mesh made later at the source's address cannot pass for it.
+  const uint64_t revision = source.WorldRevision();
+  if (givenBy_ == &source && givenRevision_ == revision) return;
+  SetMatrix(source.GetMatrix());
+  givenBy_ = &source;
+  givenRevision_ = revision;
 }
 
 D3DXMATRIX EngineMesh::GetMatrix() const {

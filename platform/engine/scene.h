@@ -149,6 +149,9 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   d3dx::D3DXMATRIX GetRotationMatrix() const { return rotation_; }
   // The whole local matrix: its rows' lengths become the scale, row 3 the place.
   void SetMatrix(const d3dx::D3DXMATRIX& local);
+  // SetMatrix(source.GetMatrix()), without taking the matrix while the source's world revision is
+  // the one it last gave and nothing has placed this mesh since.
+  void SetMatrixFrom(const EngineMesh& source);
   void UpdateMatrix() {}
   d3dx::D3DXMATRIX GetMatrix() const;
   // Changes whenever GetMatrix may give another matrix: the mesh or a parent placed or turned, or
@@ -226,6 +229,9 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   mutable bool stale_ = false;  // local_ waits for the latest placement
   // The matrix the last SetMatrix took apart, until another placement changes the mesh.
   std::optional<d3dx::D3DXMATRIX> given_;
+  // The mesh whose world matrix that was, at its world revision then; none when it was given.
+  const EngineMesh* givenBy_ = nullptr;
+  uint64_t givenRevision_ = 0;
   uint64_t placementRevision_;  // of the local matrix and the choice of parent
   bool enabled_ = true;
   bool pickable_ = true;

@@ -41,19 +41,19 @@ void TurnDescentStage(const Vector3& increment) {
     Turn(*DescentStageMesh, increment);
     // The matrix sets the whole placement, so the group is not first turned upright: that would
     // only make it take apart again a matrix it already holds.
-    DescentShadowGroup->SetMatrix(DescentStageMesh->GetMatrix());
+    DescentShadowGroup->SetMatrixFrom(*DescentStageMesh);
     return;
   }
   if (!(DescentStageHeight > StageRestHeight || MissionType == OrbitalMission)) return;
   const auto dt = static_cast<float>(FrameTimeSec);
   Turn(*DescentStageMesh, {DescentStageTumbleRates.x * dt, DescentStageTumbleRates.y * dt,
                            DescentStageTumbleRates.z * dt});
-  DescentShadowGroup->SetMatrix(DescentStageMesh->GetMatrix());
+  DescentShadowGroup->SetMatrixFrom(*DescentStageMesh);
 }
 
 void PlumesFollowThePivot() {
   CameraPivot->UpdateMatrix();
-  RCSPlumeGroup->SetMatrix(CameraPivot->GetMatrix());
+  RCSPlumeGroup->SetMatrixFrom(*CameraPivot);
 }
 
 void OffsetLMMeshes(float height) {
@@ -102,7 +102,7 @@ void OffsetLMMeshes(float height) {
 
 void TurnLMMeshes(const Vector3& increment) {
   Turn(*AscentStageMesh, increment);
-  AscentShadowGroup->SetMatrix(AscentStageMesh->GetMatrix());
+  AscentShadowGroup->SetMatrixFrom(*AscentStageMesh);
   TurnDescentStage(increment);
   Turn(*VirtualCockpitMesh, increment);
   PlumesFollowThePivot();
