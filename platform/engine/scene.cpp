@@ -239,20 +239,11 @@ void EngineMesh::SetRotation(float x, float y, float z) {
 }
 
 void EngineMesh::Turn(float angle, D3DXMATRIX* (*rotation)(D3DXMATRIX*, float)) {
-  // A turn by 0 would leave the rotation exactly as it is (its product with the identity), and
-  // the flight turns its meshes by the frame's attitude step, most often 0, many times a frame.
-  if (angle == 0.0f) return;
   D3DXMATRIX about;
   // The turn comes first, so it is about the mesh's own axes as they stand.
   rotation_ = *rotation(&about, angle) * rotation_;
   Moved();
 }
-
-void EngineMesh::RotateX(float angle) { Turn(angle, d3dx::D3DXMatrixRotationX); }
-
-void EngineMesh::RotateY(float angle) { Turn(angle, d3dx::D3DXMatrixRotationY); }
-
-void EngineMesh::RotateZ(float angle) { Turn(angle, d3dx::D3DXMatrixRotationZ); }
 
 void EngineMesh::SetScale(float x, float y, float z) {
   scale_ = {x, y, z};
@@ -276,6 +267,7 @@ void EngineMesh::Moved() {
   stale_ = true;
   placementRevision_ = NextPlacementRevision();
   given_.reset();
+  givenBy_ = nullptr;
 }
 
 void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
@@ -295,6 +287,18 @@ void EngineMesh::SetMatrix(const D3DXMATRIX& local) {
   origin_ = {};
   SetRotationMatrix(rotation);
   given_ = local;
+}
+
+void EngineMesh::SetMatrixFrom(const EngineMesh& source) {
+  // The flight hands its groups their stages' and the pivot's matrices each frame, turned or not:
+  // a source that has not moved would give the same matrix, bit for bit, and a revision is
+  // cheaper to compare than a matrix is to take and compare. Revisions are never handed out
+  // twice, so another mesh made later at the source's address cannot pass for it.
+  const uint64_t revision = source.WorldRevision();
+  if (givenBy_ == &source && givenRevision_ == revision) return;
+  SetMatrix(source.GetMatrix());
+  givenBy_ = &source;
+  givenRevision_ = revision;
 }
 
 D3DXMATRIX EngineMesh::GetMatrix() const {

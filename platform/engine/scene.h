@@ -131,16 +131,27 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   d3dx::D3DXVECTOR3 GetPosition() const { return position_; }
   // Absolute turn [radians]: roll about z, then pitch about x, then yaw about y.
   void SetRotation(float x, float y, float z);
-  // Turns about the mesh's own current axes [radians].
-  void RotateX(float angle);
-  void RotateY(float angle);
-  void RotateZ(float angle);
+  // Turns about the mesh's own current axes [radians]. A turn by 0 would leave the rotation exactly
+  // as it is (its product with the identity), and the flight turns its meshes by the frame's
+  // attitude step, most often 0, many times a frame: that turn is passed over here, before a call.
+  void RotateX(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationX);
+  }
+  void RotateY(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationY);
+  }
+  void RotateZ(float angle) {
+    if (angle != 0.0f) Turn(angle, d3dx::D3DXMatrixRotationZ);
+  }
   void SetScale(float x, float y, float z);
   void SetOrigin(float x, float y, float z);
   void SetRotationMatrix(const d3dx::D3DXMATRIX& rotation);
   d3dx::D3DXMATRIX GetRotationMatrix() const { return rotation_; }
   // The whole local matrix: its rows' lengths become the scale, row 3 the place.
   void SetMatrix(const d3dx::D3DXMATRIX& local);
+  // SetMatrix(source.GetMatrix()), without taking the matrix while the source's world revision is
+  // the one it last gave and nothing has placed this mesh since.
+  void SetMatrixFrom(const EngineMesh& source);
   void UpdateMatrix() {}
   d3dx::D3DXMATRIX GetMatrix() const;
   // Changes whenever GetMatrix may give another matrix: the mesh or a parent placed or turned, or
@@ -218,6 +229,9 @@ class EngineMesh : public std::enable_shared_from_this<EngineMesh> {
   mutable bool stale_ = false;  // local_ waits for the latest placement
   // The matrix the last SetMatrix took apart, until another placement changes the mesh.
   std::optional<d3dx::D3DXMATRIX> given_;
+  // The mesh whose world matrix that was, at its world revision then; none when it was given.
+  const EngineMesh* givenBy_ = nullptr;
+  uint64_t givenRevision_ = 0;
   uint64_t placementRevision_;  // of the local matrix and the choice of parent
   bool enabled_ = true;
   bool pickable_ = true;

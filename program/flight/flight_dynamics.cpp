@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -96,8 +98,33 @@ float MeasurePad(int pad) {
   return p.y - padGround[static_cast<size_t>(pad)];
 }
 
+// The LM's up axis and its footpad reference points in render coordinates. Several steps of a frame
+// ask for them and most frames leave the pivot as it was, so they are carried through it again only
+// when its world revision has moved on or the reference points are others, bit for bit.
+struct PivotedPoints {
+  uint64_t pivotRevision = 0;
+  std::array<Vector3, FootpadCount + 1> references{};
+  std::array<Vector3, FootpadCount + 2> turned{};  // the up axis, then the reference points
+};
+
+const PivotedPoints& PivotedLMPoints() {
+  static std::optional<PivotedPoints> kept;
+  const uint64_t revision = PivotWorldRevision();
+  if (!kept || kept->pivotRevision != revision ||
+      std::memcmp(kept->references.data(), FootpadReferencePoints.data(),
+                  sizeof FootpadReferencePoints) != 0) {
+    std::array<Vector3, FootpadCount + 2> local{};
+    local[0] = {0.0f, 1.0f, 0.0f};
+    std::copy(FootpadReferencePoints.begin(), FootpadReferencePoints.end(), local.begin() + 1);
+    kept = PivotedPoints{revision, FootpadReferencePoints, {}};
+    PivotTransformVectors(local, kept->turned);
+  }
+  return *kept;
+}
+
 void UpdateFootpadPoints() {
-  PivotTransformVectors(std::span(FootpadReferencePoints).subspan(1), FootpadPoints);
+  const auto& turned = PivotedLMPoints().turned;
+  std::copy(turned.begin() + 2, turned.end(), FootpadPoints.begin());
 }
 
 // Friction on the ground takes a horizontal speed toward 0 from either side.
@@ -282,7 +309,7 @@ void UpdateMassAndThrust() {
   if (ReplayPlayback) {
     ThrustDirection = {};
   } else {
-    const Vector3 up = PivotTransformVector({0.0f, 1.0f, 0.0f});
+    const Vector3& up = PivotedLMPoints().turned[0];
     ThrustDirection = {-up.x, up.y, up.z};
   }
   if (EngineOff) ReplayPlayback = false;
@@ -364,7 +391,7 @@ void CheckFuelExhaustion() {
 }
 
 void MeasureAltitude() {
-  const Vector3 p = PivotTransformVector(FootpadReferencePoints[0]);
+  const Vector3 p = PivotedLMPoints().turned[1];
   float ground = TerrainHeight(0.0f, 0.0f);
   // Past the landscape's edge, where an ascent flies on, the ground is the level the tiles stand on.
   if (ground == NoTerrainHeight) ground = LandTilePosition[0].y - LMMeshPosition.y;

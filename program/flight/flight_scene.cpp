@@ -55,10 +55,12 @@ void PivotTransformVectors(std::span<const Vector3> vectors, std::span<Vector3> 
   }
 }
 
+uint64_t PivotWorldRevision() { return CameraPivot->WorldRevision(); }
+
 void MeasureHeading() {
   // The heading comes from the pivot's matrix alone, which most frames leave as it was.
   static std::optional<std::pair<uint64_t, double>> last;  // the pivot's world revision, heading
-  const uint64_t revision = CameraPivot->WorldRevision();
+  const uint64_t revision = PivotWorldRevision();
   if (!last || last->first != revision) {
     constexpr std::array<Vector3, 2> axis{{{}, {0.0f, 0.0f, -1.0f}}};
     std::array<Vector3, 2> turned;

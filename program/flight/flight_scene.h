@@ -3,6 +3,7 @@
 // attitude ball's rig answer these.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "program/flight/vector3.h"
@@ -22,6 +23,8 @@ bool PickTerrain(const Vector3& from, const Vector3& to, Vector3& hit);
 Vector3 PivotTransformVector(const Vector3& v);
 // The same for several vectors at once, through one world matrix of the pivot; `out` holds as many.
 void PivotTransformVectors(std::span<const Vector3> vectors, std::span<Vector3> out);
+// The pivot's world revision: while it stays, the pivot transforms vectors as it did.
+uint64_t PivotWorldRevision();
 // The descent stage's shadow group: a point of its own axes in render coordinates. It turns and
 // moves with the LM until staging, and with the descent stage left behind after it.
 Vector3 DescentShadowTransformVector(const Vector3& v);

@@ -39,20 +39,21 @@ void SetAbsoluteRotation(engine::EngineMesh& mesh, float sign) {
 void TurnDescentStage(const Vector3& increment) {
   if (!AscentStageFlying) {
     Turn(*DescentStageMesh, increment);
-    if (ShadowFlags[1]) DescentShadowGroup->SetRotation(0, 0, 0);
-    DescentShadowGroup->SetMatrix(DescentStageMesh->GetMatrix());
+    // The matrix sets the whole placement, so the group is not first turned upright: that would
+    // only make it take apart again a matrix it already holds.
+    DescentShadowGroup->SetMatrixFrom(*DescentStageMesh);
     return;
   }
   if (!(DescentStageHeight > StageRestHeight || MissionType == OrbitalMission)) return;
   const auto dt = static_cast<float>(FrameTimeSec);
   Turn(*DescentStageMesh, {DescentStageTumbleRates.x * dt, DescentStageTumbleRates.y * dt,
                            DescentStageTumbleRates.z * dt});
-  DescentShadowGroup->SetMatrix(DescentStageMesh->GetMatrix());
+  DescentShadowGroup->SetMatrixFrom(*DescentStageMesh);
 }
 
 void PlumesFollowThePivot() {
   CameraPivot->UpdateMatrix();
-  RCSPlumeGroup->SetMatrix(CameraPivot->GetMatrix());
+  RCSPlumeGroup->SetMatrixFrom(*CameraPivot);
 }
 
 void OffsetLMMeshes(float height) {
@@ -101,7 +102,7 @@ void OffsetLMMeshes(float height) {
 
 void TurnLMMeshes(const Vector3& increment) {
   Turn(*AscentStageMesh, increment);
-  AscentShadowGroup->SetMatrix(AscentStageMesh->GetMatrix());
+  AscentShadowGroup->SetMatrixFrom(*AscentStageMesh);
   TurnDescentStage(increment);
   Turn(*VirtualCockpitMesh, increment);
   PlumesFollowThePivot();

@@ -169,6 +169,41 @@ TEST_F(SceneTest, AMatrixGivenAgainUndoesEveryPlacementSince) {
   }
 }
 
+// A matrix taken from another mesh is taken again after anything that may move that mesh, and
+// undoes whatever placed the taker since, as the source's matrix given by hand would.
+TEST_F(SceneTest, AMatrixTakenFromAMeshFollowsItAndUndoesEveryPlacementSince) {
+  struct Meshes {
+    std::shared_ptr<engine::EngineMesh> top, source, taker, other;
+  };
+  d3dx::D3DXMATRIX turn;
+  d3dx::D3DXMatrixRotationX(&turn, 0.25f);
+  const std::pair<const char*, std::function<void(Meshes&)>> changes[] = {
+      {"nothing", [](Meshes&) {}},
+      {"the source's place", [](Meshes& m) { m.source->SetPosition(1, 2, 3); }},
+      {"the source's turn", [](Meshes& m) { m.source->RotateX(0.2f); }},
+      {"the source's matrix", [&turn](Meshes& m) { m.source->SetMatrix(turn); }},
+      {"the source's parent", [](Meshes& m) { m.top->SetPosition(0, 3, 0); }},
+      {"another parent of the source", [](Meshes& m) { m.other->AttachChild(m.source); }},
+      {"the taker's place", [](Meshes& m) { m.taker->SetPosition(4, 5, 6); }},
+      {"the taker's turn", [](Meshes& m) { m.taker->RotateZ(0.1f); }},
+      {"the taker's matrix", [&turn](Meshes& m) { m.taker->SetMatrix(turn); }},
+      {"another source's", [](Meshes& m) { m.taker->SetMatrixFrom(*m.other); }},
+  };
+  for (const auto& [name, change] : changes) {
+    Meshes m{scene.CreateMesh(), scene.CreateMesh(), scene.CreateMesh(), scene.CreateMesh()};
+    m.top->SetRotation(0.1f, 0.2f, 0.3f);
+    m.top->AttachChild(m.source);
+    m.source->SetPosition(0, 1, 0);
+    m.other->SetPosition(7, 0, 0);
+    m.taker->SetMatrixFrom(*m.source);
+    change(m);
+    m.taker->SetMatrixFrom(*m.source);
+    const auto given = scene.CreateMesh();
+    given->SetMatrix(m.source->GetMatrix());
+    EXPECT_EQ(m.taker->GetMatrix(), given->GetMatrix()) << name;
+  }
+}
+
 // A result kept with a world revision is reused only while nothing that makes the world matrix
 // has changed: the mesh's placement, any parent's, or which parent it has.
 TEST_F(SceneTest, AWorldRevisionMovesOnWithEveryChangeThatMayMoveTheMesh) {

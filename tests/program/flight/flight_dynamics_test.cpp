@@ -65,6 +65,43 @@ TEST(FlightDynamics, ThrustActsAlongTheUpAxis) {
   EXPECT_NEAR(ThrustToWeight, EngineThrust / Weight, 1e-5);
 }
 
+// The thrust axis, the altitude reference point and the footpads, kept between frames, follow
+// every change of the pivot and of the reference points.
+TEST(FlightDynamics, TheLMsPointsFollowThePivotAndTheReferencePoints) {
+  ResetLM(100.0f);
+  constexpr Vector3 roll{0.3f, 0.0f, 0.0f};
+  constexpr Vector3 pitchAndYaw{0.0f, -0.2f, 0.1f};
+  const std::function<void()> changes[] = {
+      [] {},
+      [&roll] { TurnPivot(roll); },
+      [] {},
+      [] { CameraPivot->SetPosition(0.0f, 1.0f, 0.0f); },
+      [] { FootpadReferencePoints[0].y -= 1.0f; },
+      [] { FootpadReferencePoints[3].x += 2.0f; },
+      [&pitchAndYaw] { TurnPivot(pitchAndYaw); },
+      [] { CameraPivot->SetRotation(0.0f, 0.0f, 0.0f); },
+  };
+  for (size_t step = 0; step < std::size(changes); ++step) {
+    changes[step]();
+    UpdateMassAndThrust();
+    MeasureAltitude();
+    ProcessFootpads();
+    const Vector3 up = PivotTransformVector({0.0f, 1.0f, 0.0f});
+    EXPECT_EQ(ThrustDirection.x, -up.x) << step;
+    EXPECT_EQ(ThrustDirection.y, up.y) << step;
+    EXPECT_EQ(ThrustDirection.z, up.z) << step;
+    const float reference = PivotTransformVector(FootpadReferencePoints[0]).y;
+    EXPECT_EQ(AltitudeAboveGround, (reference - TerrainHeight(0.0f, 0.0f)) * WorldScale) << step;
+    for (size_t pad = 0; pad < FootpadPoints.size(); ++pad) {
+      const Vector3 p = PivotTransformVector(FootpadReferencePoints[pad + 1]);
+      EXPECT_EQ(FootpadPoints[pad].x, p.x) << step << " pad " << pad;
+      EXPECT_EQ(FootpadPoints[pad].y, p.y) << step << " pad " << pad;
+      EXPECT_EQ(FootpadPoints[pad].z, p.z) << step << " pad " << pad;
+    }
+  }
+  CameraPivot->SetPosition(0.0f, 0.0f, 0.0f);
+}
+
 TEST(FlightDynamics, MassInertiaAndJetAccelerationFollowTheFuel) {
   ResetLM(1000.0f);
   UpdateMassAndThrust();
