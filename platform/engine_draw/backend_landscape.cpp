@@ -37,8 +37,8 @@ constexpr float kCoverTolerance = 1e-3f;
 // How near a grid line a place is taken as on it, in samples.
 constexpr float kOnSample = 1e-3f;
 
-// True when the box (in the axes world puts in the world) lies wholly outside one side of the
-// view.
+}  // namespace
+
 bool OutsideView(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip) {
   int outside[6] = {};
   for (int corner = 0; corner < 8; ++corner) {
@@ -56,9 +56,6 @@ bool OutsideView(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMA
   return std::ranges::any_of(outside, [](int count) { return count == 8; });
 }
 
-// Narrows pixels to those of the viewport the box (in the axes world puts in the world) may reach,
-// with a pixel to spare each way; leaves them when a corner is not in front of the eye, where a box
-// has no bounded picture.
 void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip,
                const D3DVIEWPORT8& viewport, PixelRect* pixels) {
   float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
@@ -85,10 +82,11 @@ void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATR
              pixel(std::ceil(bottom)) + 1};
 }
 
-// True when the two rectangles of pixels share some.
 bool Meet(const PixelRect& a, const PixelRect& b) {
   return a.right > b.left && a.left < b.right && a.bottom > b.top && a.top < b.bottom;
 }
+
+namespace {
 
 // True when some of the box (in the axes world puts in the world) is in view and, unless area is
 // null, may reach that area of the viewport.

@@ -203,6 +203,18 @@ void LibraryBackend::SetSurface(int32_t material, int32_t texture) {
     device_->SetTextureStageState(0, arg, D3DTA_DIFFUSE);
 }
 
+bool LibraryBackend::Unseen(const MeshGeometry::Sphere& bound, const d3dx::D3DXMATRIX& toClip) {
+  const d3dx::D3DXVECTOR3 reach{bound.radius, bound.radius, bound.radius};
+  const std::array<d3dx::D3DXVECTOR3, 2> box{bound.centre - reach, bound.centre + reach};
+  if (OutsideView(box, toClip)) return true;
+  if (!IntoBackBuffer()) return false;
+  D3DVIEWPORT8 viewport{};
+  device_->GetViewport(&viewport);
+  PixelRect pixels{0, 0, engine_->Width(), engine_->Height()};
+  ScreenBox(box, toClip, viewport, &pixels);
+  return !Meet(pixels, engine_->SceneArea());
+}
+
 void LibraryBackend::DrawMesh(const EngineMesh& mesh, const CameraView& camera) {
   Flush();
   Pass(kMeshPass, true);
@@ -211,6 +223,9 @@ void LibraryBackend::DrawMesh(const EngineMesh& mesh, const CameraView& camera) 
   if (upload == nullptr) return;
   EnsureScene();
   d3dx::D3DXMATRIX world = mesh.GetMatrix();
+  if (!mesh.Look().billboard &&
+      Unseen(mesh.Geometry().Bound(), world * camera.view * camera.projection))
+    return;
   if (mesh.Look().billboard) {
     // The camera's axes in place of the mesh's turn, its scale kept.
     // Row r of the camera's turn back to the world is column r of the view's.

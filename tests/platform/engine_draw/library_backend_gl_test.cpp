@@ -296,6 +296,28 @@ TEST_F(LibraryBackendGl, TheSceneLeavesWhatTheCoversHide) {
   engine->RenderToScreen();
 }
 
+// A mesh wholly outside the view, or wholly under the covers, is not handed to the device at all.
+TEST_F(LibraryBackendGl, MeshesOutOfViewOrUnderTheCoversAreNotDrawn) {
+  engine::EngineScene scene(*engine);
+  auto row = LoadRow(scene);  // two groups shown, across the middle
+  const auto draws = [&](float x, bool covered) {
+    row->SetPosition(x, 0, 0);
+    if (covered) engine->CoverView(kWidth / 2.0f, 0, kWidth, kHeight);
+    engine->Backend().SetFrameStatistics(true);
+    engine->Clear(0xFF000000u);
+    row->Render();
+    engine->RenderToScreen();
+    const uint64_t count = PassOf("meshes").draws;
+    engine->Backend().SetFrameStatistics(false);
+    return count;
+  };
+  EXPECT_EQ(draws(0, false), 2u) << "in view";
+  EXPECT_EQ(draws(100, false), 0u) << "off to the right";
+  EXPECT_EQ(draws(0, true), 2u) << "half beside the cover";
+  EXPECT_EQ(draws(6, false), 2u) << "right of the middle";
+  EXPECT_EQ(draws(6, true), 0u) << "wholly under the cover";
+}
+
 // Text of either kind of font is drawn where asked, and GetTextSize is the size of its ink.
 TEST_F(LibraryBackendGl, TextInkLiesWhereAskedAndMeasuresAsGetTextSizeSays) {
   engine::EngineScreen2DText text(*engine);
