@@ -43,22 +43,33 @@ uint64_t NextGeometryRevision() {
   return ++last;
 }
 
-const MeshGeometry::Sphere& MeshGeometry::Bound() const {
-  if (boundRevision_ == revision) return bound_;
+void MeshGeometry::Measure() const {
+  if (boundRevision_ == revision) return;
   boundRevision_ = revision;
   bound_ = Sphere{};
-  if (positions.empty()) return bound_;
+  box_ = Box{};
+  if (positions.empty()) return;
   D3DXVECTOR3 low = positions[0], high = positions[0];
   for (const D3DXVECTOR3& p : positions) {
     low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
     high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
   }
+  box_ = {low, high};
   bound_.centre = (low + high) * 0.5f;
   for (const D3DXVECTOR3& p : positions) {
     const D3DXVECTOR3 out = p - bound_.centre;
     bound_.radius = std::max(bound_.radius, d3dx::D3DXVec3Length(&out));
   }
+}
+
+const MeshGeometry::Sphere& MeshGeometry::Bound() const {
+  Measure();
   return bound_;
+}
+
+const MeshGeometry::Box& MeshGeometry::BoundingBox() const {
+  Measure();
+  return box_;
 }
 
 void MeshGeometry::AddVertex(const D3DXVECTOR3& position, uint32_t colour,

@@ -10,6 +10,7 @@
 // every group.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -51,9 +52,15 @@ struct MeshGeometry {
     float radius = 0;
   };
   const Sphere& Bound() const;
+  // The least and greatest corner of the box about every position, kept as the sphere is: a long
+  // thin part (a leg) fills little of its sphere, so drawing tests the box.
+  using Box = std::array<d3dx::D3DXVECTOR3, 2>;
+  const Box& BoundingBox() const;
 
  private:
+  void Measure() const;
   mutable Sphere bound_;
+  mutable Box box_{};
   mutable uint64_t boundRevision_ = 0;
 };
 

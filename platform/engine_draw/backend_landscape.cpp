@@ -58,21 +58,37 @@ bool OutsideView(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMA
 
 void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip,
                const D3DVIEWPORT8& viewport, PixelRect* pixels) {
-  float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+  std::array<d3dx::D3DXVECTOR4, 8> clip;
   for (int corner = 0; corner < 8; ++corner) {
     const d3dx::D3DXVECTOR4 point{box[corner & 1].x, box[(corner >> 1) & 1].y,
                                   box[(corner >> 2) & 1].z, 1};
-    d3dx::D3DXVECTOR4 clip;
-    d3dx::D3DXVec4Transform(&clip, &point, &toClip);
-    if (!(clip.w > kNearestDepth)) return;
+    d3dx::D3DXVec4Transform(&clip[static_cast<size_t>(corner)], &point, &toClip);
+  }
+  float left = std::numeric_limits<float>::max(), top = left, right = -left, bottom = -left;
+  const auto take = [&](const d3dx::D3DXVECTOR4& point) {
+    if (!(point.w > kNearestDepth)) return false;
     const float x = static_cast<float>(viewport.X) +
-                    (clip.x / clip.w + 1) * 0.5f * static_cast<float>(viewport.Width);
+                    (point.x / point.w + 1) * 0.5f * static_cast<float>(viewport.Width);
     const float y = static_cast<float>(viewport.Y) +
-                    (1 - clip.y / clip.w) * 0.5f * static_cast<float>(viewport.Height);
+                    (1 - point.y / point.w) * 0.5f * static_cast<float>(viewport.Height);
     left = std::min(left, x);
     right = std::max(right, x);
     top = std::min(top, y);
     bottom = std::max(bottom, y);
+    return true;
+  };
+  // What is drawn of the box is the part in front of the near plane: its corners there, and where
+  // its edges cross that plane (clip coordinates are linear along an edge).
+  for (size_t a = 0; a < clip.size(); ++a) {
+    if (clip[a].z >= 0 && !take(clip[a])) return;
+    for (size_t bit = 1; bit < clip.size(); bit <<= 1) {
+      if ((a & bit) != 0) continue;
+      const d3dx::D3DXVECTOR4& p = clip[a];
+      const d3dx::D3DXVECTOR4& q = clip[a | bit];
+      if ((p.z < 0) == (q.z < 0)) continue;
+      const float t = p.z / (p.z - q.z);
+      if (!take({p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t, 0, p.w + (q.w - p.w) * t})) return;
+    }
   }
   if (!std::isfinite(left + top + right + bottom)) return;
   const auto pixel = [](float edge) {

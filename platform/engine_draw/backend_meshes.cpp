@@ -203,9 +203,7 @@ void LibraryBackend::SetSurface(int32_t material, int32_t texture) {
     device_->SetTextureStageState(0, arg, D3DTA_DIFFUSE);
 }
 
-bool LibraryBackend::Unseen(const MeshGeometry::Sphere& bound, const d3dx::D3DXMATRIX& toClip) {
-  const d3dx::D3DXVECTOR3 reach{bound.radius, bound.radius, bound.radius};
-  const std::array<d3dx::D3DXVECTOR3, 2> box{bound.centre - reach, bound.centre + reach};
+bool LibraryBackend::Unseen(const MeshGeometry::Box& box, const d3dx::D3DXMATRIX& toClip) {
   if (OutsideView(box, toClip)) return true;
   if (!IntoBackBuffer()) return false;
   D3DVIEWPORT8 viewport{};
@@ -224,7 +222,7 @@ void LibraryBackend::DrawMesh(const EngineMesh& mesh, const CameraView& camera) 
   EnsureScene();
   d3dx::D3DXMATRIX world = mesh.GetMatrix();
   if (!mesh.Look().billboard &&
-      Unseen(mesh.Geometry().Bound(), world * camera.view * camera.projection))
+      Unseen(mesh.Geometry().BoundingBox(), world * camera.view * camera.projection))
     return;
   if (mesh.Look().billboard) {
     // The camera's axes in place of the mesh's turn, its scale kept.

@@ -58,9 +58,9 @@ struct ScreenVertex {
 // True when the box (in the axes world puts in the world) lies wholly outside one side of the
 // view.
 bool OutsideView(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip);
-// Narrows pixels to those of the viewport the box (in the axes world puts in the world) may reach,
-// with a pixel to spare each way; leaves them when a corner is not in front of the eye, where a box
-// has no bounded picture.
+// Narrows pixels to those of the viewport the part of the box (in the axes world puts in the world)
+// before the near plane may reach, with a pixel to spare each way; leaves them when that part
+// reaches the eye's own plane, where it has no bounded picture.
 void ScreenBox(const std::array<d3dx::D3DXVECTOR3, 2>& box, const d3dx::D3DXMATRIX& toClip,
                const D3DVIEWPORT8& viewport, PixelRect* pixels);
 // True when the two rectangles of pixels share some.
@@ -273,7 +273,7 @@ class LibraryBackend final : public DrawBackend {
   // True when nothing of the sphere (in the axes toClip takes to the clip space) can show: it lies
   // wholly outside the view, or, drawn into the back buffer, wholly outside the scene's rectangle
   // that this frame's covers leave, where the scissor would keep every pixel of it.
-  bool Unseen(const MeshGeometry::Sphere& bound, const d3dx::D3DXMATRIX& toClip);
+  bool Unseen(const MeshGeometry::Box& box, const d3dx::D3DXMATRIX& toClip);
   // The scissor keeping a drawing into the back buffer to that area: none for the whole of it.
   RECT ScissorOf(const PixelRect& area) const;
   // Ends the frame and shows it in the main window, or in the override window.

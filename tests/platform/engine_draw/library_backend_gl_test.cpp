@@ -296,26 +296,48 @@ TEST_F(LibraryBackendGl, TheSceneLeavesWhatTheCoversHide) {
   engine->RenderToScreen();
 }
 
-// A mesh wholly outside the view, or wholly under the covers, is not handed to the device at all.
+// A mesh wholly outside the view, or wholly under the covers, is not handed to the device at all;
+// what is tested is the box about its vertices, and only the part of it before the eye.
 TEST_F(LibraryBackendGl, MeshesOutOfViewOrUnderTheCoversAreNotDrawn) {
   engine::EngineScene scene(*engine);
-  auto row = LoadRow(scene);  // two groups shown, across the middle
-  const auto draws = [&](float x, bool covered) {
-    row->SetPosition(x, 0, 0);
-    if (covered) engine->CoverView(kWidth / 2.0f, 0, kWidth, kHeight);
+  auto row = LoadRow(scene);  // two groups shown, 6 wide and 2 high, across the middle
+  constexpr float kHalfWidth = kWidth / 2.0f, kHalfHeight = kHeight / 2.0f;
+  struct Cover {
+    float left, top, right, bottom;
+  };
+  constexpr Cover kNone{}, kRight{kHalfWidth, 0, kWidth, kHeight}, kTop{0, 0, kWidth, kHalfHeight};
+  constexpr float kQuarterTurn = 1.5707964f;
+  const struct {
+    const char* where;
+    d3dx::D3DXVECTOR3 position;
+    float yaw;
+    Cover cover;
+    uint64_t draws;
+  } cases[] = {
+      {"in view", {0, 0, 0}, 0, kNone, 2},
+      {"off to the right", {100, 0, 0}, 0, kNone, 0},
+      {"half beside the cover", {0, 0, 0}, 0, kRight, 2},
+      {"right of the middle", {6, 0, 0}, 0, kNone, 2},
+      {"wholly under the cover", {6, 0, 0}, 0, kRight, 0},
+      // Its bounding sphere would reach below the middle.
+      {"long and thin above the middle, uncovered", {0, 2.5f, 0}, 0, kNone, 2},
+      {"long and thin under a cover above the middle", {0, 2.5f, 0}, 0, kTop, 0},
+      // Turned to run from behind the eye (10 units before the row's place) to before it.
+      {"through the eye's plane, uncovered", {2, 0, -7.5f}, kQuarterTurn, kNone, 2},
+      {"through the eye's plane, its front covered", {2, 0, -7.5f}, kQuarterTurn, kRight, 0},
+  };
+  for (const auto& c : cases) {
+    row->SetPosition(c.position.x, c.position.y, c.position.z);
+    row->SetRotation(0, c.yaw, 0);
+    if (c.cover.right > c.cover.left)
+      engine->CoverView(c.cover.left, c.cover.top, c.cover.right, c.cover.bottom);
     engine->Backend().SetFrameStatistics(true);
     engine->Clear(0xFF000000u);
     row->Render();
     engine->RenderToScreen();
-    const uint64_t count = PassOf("meshes").draws;
+    EXPECT_EQ(PassOf("meshes").draws, c.draws) << c.where;
     engine->Backend().SetFrameStatistics(false);
-    return count;
-  };
-  EXPECT_EQ(draws(0, false), 2u) << "in view";
-  EXPECT_EQ(draws(100, false), 0u) << "off to the right";
-  EXPECT_EQ(draws(0, true), 2u) << "half beside the cover";
-  EXPECT_EQ(draws(6, false), 2u) << "right of the middle";
-  EXPECT_EQ(draws(6, true), 0u) << "wholly under the cover";
+  }
 }
 
 // Text of either kind of font is drawn where asked, and GetTextSize is the size of its ink.
