@@ -5,6 +5,7 @@
 #include "platform/d3d/format.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace d3d::core {
@@ -38,6 +39,49 @@ bool IsValidTransform(D3DTRANSFORMSTATETYPE type) {
   return type == D3DTS_VIEW || type == D3DTS_PROJECTION ||
          (type >= D3DTS_TEXTURE0 && type <= D3DTS_TEXTURE7) ||
          (type >= D3DTS_WORLD && type < D3DTS_WORLD + kMaxWorldMatrices);
+}
+
+// Small plain draws of triangles are tested against the view before they are handed on: the
+// quads of a sky box, a sun and its flares, most of them out of sight in any one view.
+constexpr UINT kMostVerticesTested = 64;
+// How far past a side of the clip volume, as a share of |w|, every vertex must lie: more than
+// the shift of half a pixel a renderer may add in a viewport of 16 pixels or more.
+constexpr float kClipMargin = 1.0f / 16;
+
+// True when the draw is a small plain one of triangles whose vertices all lie beyond one side of
+// the clip volume: then it cannot shade a pixel.
+bool OutsideTheView(const DrawSubmission& draw, const FixedFunctionState& state) {
+  const bool triangles = draw.primitive == D3DPT_TRIANGLELIST ||
+                         draw.primitive == D3DPT_TRIANGLESTRIP ||
+                         draw.primitive == D3DPT_TRIANGLEFAN;
+  if (!triangles || draw.shader != nullptr || draw.indexSize != 0 ||
+      draw.vertexCount > kMostVerticesTested ||
+      (state.vertexShader & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) {
+    return false;
+  }
+  const DrawStream& stream = draw.streams[0];
+  const BYTE* data = stream.buffer != nullptr ? stream.buffer->Bytes().data() : stream.data;
+  data += (size_t{draw.baseVertex} + draw.firstVertex) * stream.stride;
+  const D3DMATRIX toClip =
+      Multiply(Multiply(state.Transform(D3DTS_WORLD), state.Transform(D3DTS_VIEW)),
+               state.Transform(D3DTS_PROJECTION));
+  // Which sides every vertex so far lies beyond: x < -w, x > w, y < -w, y > w, z < 0, z > w.
+  unsigned beyondAll = 0x3F;
+  for (UINT vertex = 0; vertex < draw.vertexCount && beyondAll != 0; ++vertex) {
+    float position[3];
+    std::memcpy(position, data + size_t{vertex} * stream.stride, sizeof(position));
+    float clip[4];
+    for (int column = 0; column < 4; ++column) {
+      clip[column] = position[0] * toClip.m[0][column] + position[1] * toClip.m[1][column] +
+                     position[2] * toClip.m[2][column] + toClip.m[3][column];
+    }
+    const float w = clip[3], margin = kClipMargin * std::abs(w);
+    const unsigned beyond = (clip[0] < -w - margin ? 1u : 0u) | (clip[0] > w + margin ? 2u : 0u) |
+                            (clip[1] < -w - margin ? 4u : 0u) | (clip[1] > w + margin ? 8u : 0u) |
+                            (clip[2] < -margin ? 16u : 0u) | (clip[2] > w + margin ? 32u : 0u);
+    beyondAll &= beyond;
+  }
+  return beyondAll != 0;
 }
 
 std::vector<BYTE> CopyBytes(const BYTE* from, size_t count) {
@@ -1016,6 +1060,7 @@ std::vector<PassStatistics> Device::TakeStatistics() {
 }
 
 HRESULT Device::Render(DrawSubmission draw) {
+  if (OutsideTheView(draw, state_)) return D3D_OK;
   if (statistics_) {
     ++passes_[pass_].draws;
     passes_[pass_].vertices += PrimitiveVertexCount(draw.primitive, draw.primitiveCount);
@@ -1080,9 +1125,8 @@ HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT 
     record.indexFormat = indices->Format();
     record.streamSource = streams_[0].Get();
     record.indexBuffer = indices_.Get();
-    record.indices =
-        CopyBytes(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize,
-                  static_cast<size_t>(indexCount) * indexSize);
+    record.indices = CopyBytes(indexBytes.data() + static_cast<size_t>(startIndex) * indexSize,
+                               static_cast<size_t>(indexCount) * indexSize);
     Keep(std::move(record));
   }
   return Render(draw);

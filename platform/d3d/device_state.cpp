@@ -93,6 +93,16 @@ D3DMATRIX IdentityMatrix() {
   return identity;
 }
 
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX product{};
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      for (int k = 0; k < 4; ++k) product.m[row][column] += a.m[row][k] * b.m[k][column];
+    }
+  }
+  return product;
+}
+
 bool operator==(const D3DMATRIX& a, const D3DMATRIX& b) {
   for (int row = 0; row < 4; ++row) {
     for (int column = 0; column < 4; ++column) {

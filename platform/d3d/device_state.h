@@ -33,6 +33,8 @@ struct FixedFunctionState {
 };
 
 D3DMATRIX IdentityMatrix();
+// The product a * b in the device's row-vector order: a applies first.
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
 bool operator==(const D3DMATRIX& a, const D3DMATRIX& b);
 
 // The light a device gives an index that is enabled before it was ever set: white, directional,

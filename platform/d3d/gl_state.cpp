@@ -167,17 +167,6 @@ bool Same(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-// The product a * b in the device's row-vector order: a applies first.
-D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
-  D3DMATRIX product{};
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      for (int k = 0; k < 4; ++k) product.m[row][column] += a.m[row][k] * b.m[k][column];
-    }
-  }
-  return product;
-}
-
 // The view followed by the z flip (kFlipZ) into OpenGL's right-handed eye space.
 D3DMATRIX EyeSpace(const D3DMATRIX& view) {
   D3DMATRIX eye = view;

@@ -481,6 +481,56 @@ TEST_F(GlDeviceTest, FrameStatisticsCountEachPassesDrawsVerticesAndFragments) {
   EXPECT_TRUE(control->TakeStatistics().empty());
 }
 
+// A small draw whose vertices all lie beyond one side of the view cannot shade a pixel, and is not
+// handed to the rasteriser; one whose vertices lie beyond different sides may still cross the view.
+TEST_F(GlDeviceTest, DrawsWhollyBeyondOneSideOfTheViewAreNotRasterised) {
+  SetClipSpaceCamera(device);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  struct Vertex {
+    float x, y, z;
+    D3DCOLOR color;
+  };
+  constexpr D3DCOLOR kRed = 0xFFFF0000u;
+  const struct {
+    const char* what;
+    std::array<Vertex, 3> triangle;
+    bool shown;
+  } cases[] = {
+      {"in the middle",
+       {{{-0.5f, -0.5f, 0.5f, kRed}, {0, 0.5f, 0.5f, kRed}, {0.5f, -0.5f, 0.5f, kRed}}},
+       true},
+      {"left of the view",
+       {{{-3, -1, 0.5f, kRed}, {-2, 1, 0.5f, kRed}, {-1.5f, -1, 0.5f, kRed}}},
+       false},
+      {"above it, wider than it",
+       {{{-3, 2, 0.5f, kRed}, {0, 3, 0.5f, kRed}, {3, 2, 0.5f, kRed}}},
+       false},
+      {"before the near plane",
+       {{{-1, -1, -0.5f, kRed}, {0, 1, -0.5f, kRed}, {1, -1, -0.5f, kRed}}},
+       false},
+      {"beyond the far plane",
+       {{{-1, -1, 1.5f, kRed}, {0, 1, 1.5f, kRed}, {1, -1, 1.5f, kRed}}},
+       false},
+      {"corners beyond three sides, across the middle",
+       {{{-3, -3, 0.5f, kRed}, {0, 3, 0.5f, kRed}, {3, -3, 0.5f, kRed}}},
+       true},
+  };
+  HeadlessControl* control = Headless(device);
+  for (const auto& c : cases) {
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    control->SetStatistics(true);
+    control->BeginPass("draw");
+    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.triangle.data(), sizeof(Vertex)),
+              D3D_OK);
+    const std::vector<PassStatistics> passes = control->TakeStatistics();
+    control->SetStatistics(false);
+    EXPECT_EQ(!passes.empty() && passes[0].draws == 1, c.shown) << c.what;
+    EXPECT_TRUE(Near(At(Read(), kSize / 2, kSize / 2 + 2), c.shown ? 0xFF0000 : 0x000000))
+        << c.what;
+  }
+}
+
 TEST_F(GlDeviceTest, PresentedImageReachesTheFrontBuffer) {
   device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF336699u, 1.0f, 0);
   device->EndScene();
