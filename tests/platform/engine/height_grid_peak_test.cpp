@@ -28,6 +28,13 @@ void Count(void* block, int64_t sign) {
   peak = std::max(peak, live);
 }
 
+// Both deletes free here: the sized one calling the plain one would, once inlined, hand a block
+// from malloc to an operator delete, which the compiler reports as a mismatch.
+void Release(void* block) noexcept {
+  Count(block, -1);
+  std::free(block);
+}
+
 }  // namespace
 
 void* operator new(size_t size) {
@@ -36,11 +43,8 @@ void* operator new(size_t size) {
   Count(block, 1);
   return block;
 }
-void operator delete(void* block) noexcept {
-  Count(block, -1);
-  std::free(block);
-}
-void operator delete(void* block, size_t) noexcept { operator delete(block); }
+void operator delete(void* block) noexcept { Release(block); }
+void operator delete(void* block, size_t) noexcept { Release(block); }
 
 namespace {
 
