@@ -270,7 +270,7 @@ class LibraryBackend final : public DrawBackend {
   bool KeepSkyOverGround(const EngineLandscape& ground, const CameraView& camera);
   // True while the drawing goes into the back buffer of the engine's window.
   bool IntoBackBuffer() const;
-  // True when nothing of the sphere (in the axes toClip takes to the clip space) can show: it lies
+  // True when nothing of the box (in the axes toClip takes to the clip space) can show: it lies
   // wholly outside the view, or, drawn into the back buffer, wholly outside the scene's rectangle
   // that this frame's covers leave, where the scissor would keep every pixel of it.
   bool Unseen(const MeshGeometry::Box& box, const d3dx::D3DXMATRIX& toClip);
