@@ -15,7 +15,6 @@
 #include "platform/d3d/gl_context.h"
 #include "platform/d3d/gl_shader.h"
 #include "platform/d3d/gl_state.h"
-#include "platform/win/window.h"
 
 #include <algorithm>
 #include <array>
@@ -118,6 +117,7 @@ class GlRenderer final : public core::Renderer {
 
   ~GlRenderer() override {
     context_->MakeCurrent();
+    context_->WaitShown();
     CountShading(-1);
     for (const auto& [counter, queries] : counted_)
       for (size_t kind = 0; kind < kCountKinds; ++kind)
@@ -135,8 +135,6 @@ class GlRenderer final : public core::Renderer {
                 D3DCOLOR color, float z, DWORD stencil) override;
   HRESULT Draw(const DrawSubmission& draw) override;
   HRESULT Present(HWND window, Surface& backBuffer, const D3DGAMMARAMP* gamma) override;
-  // Black over the whole window surface bound for drawing.
-  void ClearWindow();
   void Download(Surface& surface) override;
   void ReadPresented(HWND window, PresentedImage* image) override;
   void CountShading(int counter) override;
@@ -165,8 +163,10 @@ class GlRenderer final : public core::Renderer {
   // Copies the back buffer's texels into the window's front texture.
   void KeepFront(Front& front, Surface& backBuffer);
 
-  // Attaches for reading a copy of the back buffer bound for reading, through the ramp.
-  void AttachThroughGamma(GLint width, GLint height, const D3DGAMMARAMP& gamma);
+  // Attaches the window's front texture for reading.
+  void AttachForReading(const Front& front);
+  // A copy of the picture bound for reading, through the ramp.
+  GLuint ThroughGamma(GLint width, GLint height, const D3DGAMMARAMP& gamma);
 
   SurfaceData& DataOf(Surface& surface);
   NameData& TextureData(RendererSlot& slot, UINT levels, bool cube);
@@ -644,23 +644,7 @@ void GlRenderer::Download(Surface& surface) {
   data.drawn = false;
 }
 
-void GlRenderer::ClearWindow() {
-  // The state cache keeps the device's clear colour and scissor: they go back as they were.
-  GLfloat colour[4] = {};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
-  const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
-  GLboolean mask[4] = {};
-  glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-  glDisable(GL_SCISSOR_TEST);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glClearColor(colour[0], colour[1], colour[2], colour[3]);
-  glColorMask(mask[0], mask[1], mask[2], mask[3]);
-  if (scissor) glEnable(GL_SCISSOR_TEST);
-}
-
-void GlRenderer::AttachThroughGamma(GLint width, GLint height, const D3DGAMMARAMP& gamma) {
+GLuint GlRenderer::ThroughGamma(GLint width, GLint height, const D3DGAMMARAMP& gamma) {
   gammaPixels_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, gammaPixels_.data());
   for (uint32_t& pixel : gammaPixels_) pixel = core::ThroughGammaRamp(pixel, gamma);
@@ -669,8 +653,12 @@ void GlRenderer::AttachThroughGamma(GLint width, GLint height, const D3DGAMMARAM
   cache_.ForgetUnitZero();
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                gammaPixels_.data());
+  return gammaTexture_;
+}
+
+void GlRenderer::AttachForReading(const Front& front) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, gammaTexture_,
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, front.texture,
                          0);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
 }
@@ -731,28 +719,18 @@ HRESULT GlRenderer::Present(HWND window, Surface& backBuffer, const D3DGAMMARAMP
   lastFramePrimitives_ = framePrimitives_;
   framePrimitives_ = 0;
   Upload(backBuffer);
-  const auto width = static_cast<GLint>(backBuffer.Layout().width);
-  const auto height = static_cast<GLint>(backBuffer.Layout().height);
-  int windowWidth = 0;
-  int windowHeight = 0;
-  if (context_->BindWindow(window, &windowWidth, &windowHeight)) {
-    AttachForReading(backBuffer);
-    if (gamma != nullptr) AttachThroughGamma(width, height, *gamma);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    attached_.reset();
-    glDrawBuffer(GL_BACK);
-    // A back buffer of another shape than the window (full screen in a chosen mode) shows at the
-    // largest size that keeps its proportions, centred between black bars.
-    const win::PresentedArea area = win::PlacePicture(windowWidth, windowHeight, width, height);
-    if (area.width != windowWidth || area.height != windowHeight) ClearWindow();
-    // Rows run top down in the back buffer and bottom up in a window.
-    const GLint top = windowHeight - area.y;
-    glBlitFramebuffer(0, 0, width, height, area.x, top, area.x + area.width, top - area.height,
-                      GL_COLOR_BUFFER_BIT, area.width == width ? GL_NEAREST : GL_LINEAR);
-    context_->Swap(window);
+  // The front and the gamma texture are the pictures the window was last shown: they change
+  // once it has them.
+  context_->WaitShown();
+  // Keep what the window shows for GetFrontBuffer, and show it.
+  Front& front = fronts_[window];
+  KeepFront(front, backBuffer);
+  GLuint shown = front.texture;
+  if (gamma != nullptr) {
+    AttachForReading(front);
+    shown = ThroughGamma(static_cast<GLint>(front.width), static_cast<GLint>(front.height), *gamma);
   }
-  // Keep what the window shows for GetFrontBuffer.
-  KeepFront(fronts_[window], backBuffer);
+  context_->Show(window, shown, static_cast<int>(front.width), static_cast<int>(front.height));
   return D3D_OK;
 }
 
@@ -761,10 +739,7 @@ void GlRenderer::ReadPresented(HWND window, PresentedImage* image) {
   if (found == fronts_.end()) return;
   context_->MakeCurrent();
   const Front& front = found->second;
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, front.texture,
-                         0);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  AttachForReading(front);
   image->width = front.width;
   image->height = front.height;
   image->pixels.resize(static_cast<size_t>(front.width) * front.height);

@@ -85,15 +85,17 @@ int main(int argc, char** argv) {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
   }
+  ReleaseAll();
+  ShutDownDevice();
+  // Released, the device has shown its last picture: it hands them to the X server on a thread of
+  // its own.
+  device->Release();
+  direct3d->Release();
   XSync(display, False);
   d3dtest::Screenshot shot;
   const bool written =
       d3dtest::ReadScreen(display, &shot) &&
       stbi_write_png(argv[1], shot.width, shot.height, 3, shot.rgb.data(), shot.width * 3) != 0;
-  ReleaseAll();
-  ShutDownDevice();
-  device->Release();
-  direct3d->Release();
   std::filesystem::remove_all(folder);
   XDestroyWindow(display, native);
   XCloseDisplay(display);

@@ -69,14 +69,16 @@ int main(int argc, char** argv) {
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
   }
+  texture->Release();
+  // Released, the device has shown its last picture: it hands them to the X server on a thread of
+  // its own.
+  device->Release();
+  direct3d->Release();
   XSync(display, False);
   Screenshot shot;
   const bool written =
       ReadScreen(display, &shot) &&
       stbi_write_png(argv[1], shot.width, shot.height, 3, shot.rgb.data(), shot.width * 3) != 0;
-  texture->Release();
-  device->Release();
-  direct3d->Release();
   XDestroyWindow(display, window);
   XCloseDisplay(display);
   if (!written) std::fprintf(stderr, "could not write %s\n", argv[1]);

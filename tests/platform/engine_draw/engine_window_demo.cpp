@@ -9,10 +9,12 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/engine/draw2d.h"
@@ -42,26 +44,38 @@ void Settle() {
   for (int turn = 0; turn < 20; ++turn) forms::DoEvents();
 }
 
-// The client area's pixels as the X server shows them, 0xFFRRGGBB, also written to path.
-std::vector<uint32_t> Capture(Display* display, const win::Window& window,
-                              const std::string& path) {
+// The client area's pixels as the X server shows them, 0xFFRRGGBB.
+std::vector<uint32_t> ReadWindow(Display* display, const win::Window& window) {
   XSync(display, False);
   XImage* image = XGetImage(display, DefaultRootWindow(display), window.screenX, window.screenY,
                             static_cast<unsigned>(window.clientWidth),
                             static_cast<unsigned>(window.clientHeight), AllPlanes, ZPixmap);
   std::vector<uint32_t> pixels;
-  std::vector<uint8_t> rgb;
   if (image == nullptr) return pixels;
-  for (int y = 0; y < window.clientHeight; ++y) {
-    for (int x = 0; x < window.clientWidth; ++x) {
-      const auto pixel = static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u;
-      pixels.push_back(pixel);
-      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel >> shift));
-    }
-  }
+  for (int y = 0; y < window.clientHeight; ++y)
+    for (int x = 0; x < window.clientWidth; ++x)
+      pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) | 0xFF000000u);
   XDestroyImage(image);
-  stbi_write_png(path.c_str(), window.clientWidth, window.clientHeight, 3, rgb.data(),
-                 window.clientWidth * 3);
+  return pixels;
+}
+
+// The window's pixels once they pass the check, or as they are after two seconds; also written to
+// path. The device hands its pictures to the X server from a thread of its own, so the last one
+// may still be on its way.
+template <typename Check>
+std::vector<uint32_t> Capture(Display* display, const win::Window& window, const std::string& path,
+                              Check passes) {
+  std::vector<uint32_t> pixels = ReadWindow(display, window);
+  for (int wait = 0; wait < 100 && !passes(pixels); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    pixels = ReadWindow(display, window);
+  }
+  std::vector<uint8_t> rgb;
+  for (uint32_t pixel : pixels)
+    for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel >> shift));
+  if (pixels.size() == static_cast<size_t>(window.clientWidth) * window.clientHeight)
+    stbi_write_png(path.c_str(), window.clientWidth, window.clientHeight, 3, rgb.data(),
+                   window.clientWidth * 3);
   return pixels;
 }
 
@@ -106,7 +120,9 @@ int main(int argc, char** argv) {
         if (frame < 2) continue;
         const std::string name = folder + "/window_" + std::to_string(size.width) + "x" +
                                  std::to_string(size.height) + ".png";
-        const std::vector<uint32_t> shown = Capture(display, *window, name);
+        const std::vector<uint32_t> shown =
+            Capture(display, *window, name,
+                    [&](const std::vector<uint32_t>& pixels) { return pixels == drawn; });
         size_t differing = 0;
         for (size_t i = 0; i < shown.size() && i < drawn.size(); ++i)
           differing += shown[i] != drawn[i];
@@ -116,6 +132,18 @@ int main(int argc, char** argv) {
                     window->screenY, differing, same ? "ok" : "MISMATCH");
         failures += same ? 0 : 1;
       }
+    }
+    {
+      // The picture handed over is the one shown, whatever is drawn after it.
+      engine.Clear(0xFFC00000u);
+      engine.RenderToScreen();
+      engine.Clear(0xFF00C000u);
+      const auto shownRed = [](const std::vector<uint32_t>& pixels) {
+        return !pixels.empty() && pixels.front() == 0xFFC00000u && pixels.back() == 0xFFC00000u;
+      };
+      const bool red = shownRed(Capture(display, *window, folder + "/handed_over.png", shownRed));
+      std::printf("the picture handed over: %s\n", red ? "ok" : "MISMATCH");
+      failures += red ? 0 : 1;
     }
     // Minimised, the engine does not count the window active.
     forms::WidgetOf(*form)->showMinimized();
@@ -133,12 +161,15 @@ int main(int argc, char** argv) {
         engine.RenderToScreen();
         Settle();
       }
-      const std::vector<uint32_t> shown = Capture(display, *window, folder + "/gamma.png");
       uint32_t expected = 0xFF000000u;
       for (int shift : {16, 8, 0}) {
         const double level = (0xFF203050u >> shift & 0xFF) / 255.0;
         expected |= static_cast<uint32_t>(std::lround(std::sqrt(level) * 65535) >> 8) << shift;
       }
+      const std::vector<uint32_t> shown = Capture(
+          display, *window, folder + "/gamma.png", [&](const std::vector<uint32_t>& pixels) {
+            return !pixels.empty() && pixels[pixels.size() / 2] == expected;
+          });
       const bool brighter = !shown.empty() && shown[shown.size() / 2] == expected &&
                             engine.Backend().ReadBackBuffer(1, 1)[0] == 0xFF203050u;
       std::printf("gamma 2: %06X shown for 203050: %s\n", shown.empty() ? 0 : shown[0] & 0xFFFFFFu,
@@ -160,18 +191,29 @@ int main(int argc, char** argv) {
       engine.RenderToScreen();
       Settle();
     }
-    const std::vector<uint32_t> shown = Capture(display, *window, folder + "/full_screen.png");
     const win::PresentedArea area =
         win::PlacePicture(window->clientWidth, window->clientHeight, 800, 600);
-    auto at = [&](int x, int y) { return shown[static_cast<size_t>(y * window->clientWidth + x)]; };
-    const bool barsBlack = area.y == 0 || at(window->clientWidth / 2, area.y / 2) == 0xFF000000u;
-    const bool scaled =
-        at(area.x + area.width * 3 / 4, area.y + area.height * 3 / 4) == 0xFFFFFF00u &&
-        at(area.x + area.width / 4, area.y + area.height / 4) == 0xFF203050u;
+    const auto at = [&](const std::vector<uint32_t>& pixels, int x, int y) {
+      return pixels[static_cast<size_t>(y * window->clientWidth + x)];
+    };
+    const auto barsBlack = [&](const std::vector<uint32_t>& pixels) {
+      return area.y == 0 || at(pixels, window->clientWidth / 2, area.y / 2) == 0xFF000000u;
+    };
+    const auto scaled = [&](const std::vector<uint32_t>& pixels) {
+      return at(pixels, area.x + area.width * 3 / 4, area.y + area.height * 3 / 4) == 0xFFFFFF00u &&
+             at(pixels, area.x + area.width / 4, area.y + area.height / 4) == 0xFF203050u;
+    };
+    const std::vector<uint32_t> shown = Capture(
+        display, *window, folder + "/full_screen.png", [&](const std::vector<uint32_t>& pixels) {
+          return pixels.size() == static_cast<size_t>(window->clientWidth) * window->clientHeight &&
+                 barsBlack(pixels) && scaled(pixels);
+        });
+    const bool whole =
+        shown.size() == static_cast<size_t>(window->clientWidth) * window->clientHeight;
     std::printf("full screen 800 x 600 in %d x %d, shown at %d x %d from (%d, %d): %s\n",
                 window->clientWidth, window->clientHeight, area.width, area.height, area.x, area.y,
-                barsBlack && scaled ? "ok" : "MISMATCH");
-    failures += barsBlack && scaled ? 0 : 1;
+                whole && barsBlack(shown) && scaled(shown) ? "ok" : "MISMATCH");
+    failures += whole && barsBlack(shown) && scaled(shown) ? 0 : 1;
     engine.LeaveFullScreen();
     engine.Shutdown();
   } catch (const engine::EngineError& error) {
