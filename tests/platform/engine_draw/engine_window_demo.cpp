@@ -166,12 +166,13 @@ int main(int argc, char** argv) {
         const double level = (0xFF203050u >> shift & 0xFF) / 255.0;
         expected |= static_cast<uint32_t>(std::lround(std::sqrt(level) * 65535) >> 8) << shift;
       }
-      const std::vector<uint32_t> shown = Capture(
-          display, *window, folder + "/gamma.png", [&](const std::vector<uint32_t>& pixels) {
-            return !pixels.empty() && pixels[pixels.size() / 2] == expected;
-          });
-      const bool brighter = !shown.empty() && shown[shown.size() / 2] == expected &&
-                            engine.Backend().ReadBackBuffer(1, 1)[0] == 0xFF203050u;
+      const auto shownBrighter = [&](const std::vector<uint32_t>& pixels) {
+        return !pixels.empty() && pixels[pixels.size() / 2] == expected;
+      };
+      const std::vector<uint32_t> shown =
+          Capture(display, *window, folder + "/gamma.png", shownBrighter);
+      const bool brighter =
+          shownBrighter(shown) && engine.Backend().ReadBackBuffer(1, 1)[0] == 0xFF203050u;
       std::printf("gamma 2: %06X shown for 203050: %s\n", shown.empty() ? 0 : shown[0] & 0xFFFFFFu,
                   brighter ? "ok" : "MISMATCH");
       failures += brighter ? 0 : 1;
@@ -196,24 +197,18 @@ int main(int argc, char** argv) {
     const auto at = [&](const std::vector<uint32_t>& pixels, int x, int y) {
       return pixels[static_cast<size_t>(y * window->clientWidth + x)];
     };
-    const auto barsBlack = [&](const std::vector<uint32_t>& pixels) {
-      return area.y == 0 || at(pixels, window->clientWidth / 2, area.y / 2) == 0xFF000000u;
-    };
-    const auto scaled = [&](const std::vector<uint32_t>& pixels) {
-      return at(pixels, area.x + area.width * 3 / 4, area.y + area.height * 3 / 4) == 0xFFFFFF00u &&
+    // Whole, black in the bars and the frame scaled between them.
+    const auto fits = [&](const std::vector<uint32_t>& pixels) {
+      return pixels.size() == static_cast<size_t>(window->clientWidth) * window->clientHeight &&
+             (area.y == 0 || at(pixels, window->clientWidth / 2, area.y / 2) == 0xFF000000u) &&
+             at(pixels, area.x + area.width * 3 / 4, area.y + area.height * 3 / 4) == 0xFFFFFF00u &&
              at(pixels, area.x + area.width / 4, area.y + area.height / 4) == 0xFF203050u;
     };
-    const std::vector<uint32_t> shown = Capture(
-        display, *window, folder + "/full_screen.png", [&](const std::vector<uint32_t>& pixels) {
-          return pixels.size() == static_cast<size_t>(window->clientWidth) * window->clientHeight &&
-                 barsBlack(pixels) && scaled(pixels);
-        });
-    const bool whole =
-        shown.size() == static_cast<size_t>(window->clientWidth) * window->clientHeight;
+    const bool fitted = fits(Capture(display, *window, folder + "/full_screen.png", fits));
     std::printf("full screen 800 x 600 in %d x %d, shown at %d x %d from (%d, %d): %s\n",
                 window->clientWidth, window->clientHeight, area.width, area.height, area.x, area.y,
-                whole && barsBlack(shown) && scaled(shown) ? "ok" : "MISMATCH");
-    failures += whole && barsBlack(shown) && scaled(shown) ? 0 : 1;
+                fitted ? "ok" : "MISMATCH");
+    failures += fitted ? 0 : 1;
     engine.LeaveFullScreen();
     engine.Shutdown();
   } catch (const engine::EngineError& error) {
