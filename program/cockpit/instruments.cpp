@@ -30,8 +30,6 @@ constexpr d3dx::D3DXVECTOR3 BallLightOffset{0.0f, 10.0f, 0.0f};
 
 constexpr float RateScaleSpan = 25.0f;  // degrees/s at either end of a rate scale
 constexpr int32_t DigitCell = 32;       // pixels of one digit of a strip
-constexpr int32_t SecondsPerMinute = 60;
-constexpr int32_t MinutesPerHour = 60;
 constexpr double HundredthsSlack = 1e-6;
 
 // Clears the surface and runs draw(width, height) inside one 2D batch on it.

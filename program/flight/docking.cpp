@@ -58,7 +58,6 @@ constexpr float ToleranceTunnelSound = 0.1f;  // a wider cone scrapes the tunnel
 constexpr float BounceBack = 1.2f;
 constexpr float RefusalBounce = 1.6f;
 constexpr float UndockSpeed = 0.3f;
-constexpr float MilliradiansPerRadian = 1000.0f;  // the angle-rate readouts' unit
 
 constexpr Vector3 ContactPointsLocal[4] = {
     {0.0f, 1.0f, 5.0f}, {-5.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -5.0f}, {5.0f, 1.0f, 0.0f}};

@@ -24,6 +24,8 @@ inline constexpr double DegreesPerRadianExact = 57.29577951308232;  // degrees p
 // The two conversions rounded to floats, for the steps that convert in single precision.
 inline constexpr float DegreesPerRadianSingle = static_cast<float>(DegreesPerRadian);
 inline constexpr float RadiansPerDegreeSingle = static_cast<float>(RadiansPerDegree);
+// The unit of the docking's angle-rate readouts and of the scenario's Surveyor rotation.
+inline constexpr float MilliradiansPerRadian = 1000.0f;
 
 // Arc cosine; 0 for x >= 1 and for x <= -1 (callers divide by the cosine of the result).
 float ArcCos(float x);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/forms/forms.h"
+#include "platform/sound/output.h"
 #include "program/cockpit/cockpit_services.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/dsky_canvas.h"
@@ -49,16 +50,12 @@
 namespace {
 
 constexpr float ShadowAlpha = 0.6f;
-constexpr float ShadowRange = 50000.0f;
 constexpr float PadHeightLow = -8.1f;  // world units below the pivot, with shadows under the legs
 constexpr float PadHeightHigh = -7.9f;
 constexpr float PadReach = 11.5f;
 constexpr float OrbitalPlumeTurn = 0.34906584f;  // radians
 constexpr float InputFactor = 0.01f;
 constexpr int32_t CalloutChannelCount = 7;
-constexpr int32_t CalloutSpacingMs = 3000;
-constexpr int32_t ShortCalloutSpacingMs = 700;
-constexpr int16_t ShortCalloutChannel = 9;
 constexpr float StoredViewAngle = 60.0f;  // degrees
 constexpr float AscentOnlyLift = -3.0f;   // world units
 constexpr float LowStartFeet = 512.0f;
@@ -68,7 +65,6 @@ constexpr float P63PitchDegrees = -55.0f;
 constexpr int32_t SettleRounds = 10000;
 constexpr float StartWeight = 16000.0f;
 constexpr int32_t FlybyEffectMs = 2000;
-constexpr int32_t SilentAttenuation = -4000;
 constexpr float CommandModuleOffset = -40.0f;  // world units along x
 constexpr float FDAIBallTurn = PiSingle / 2;
 
@@ -489,10 +485,11 @@ void RunPass() {
   });
   if (MissionType != OrbitalMission) ResetCallouts();
   forms::DoEvents();
-  form.TimerTalk(ShortCalloutChannel).SetInterval(ShortCalloutSpacingMs);
+  form.TimerTalk(MainDisplayForm::ShortCalloutChannel)
+      .SetInterval(MainDisplayForm::ShortCalloutSpacingMs);
   for (int16_t channel = 1; channel <= CalloutChannelCount; ++channel) {
     form.TimerTalk(channel).SetEnabled(false);
-    form.TimerTalk(channel).SetInterval(CalloutSpacingMs);
+    form.TimerTalk(channel).SetInterval(MainDisplayForm::CalloutSpacingMs);
   }
   Guarded([] {
     ThrustAverage = 0.0f;
@@ -560,7 +557,7 @@ void RunPass() {
   });
   Guarded([] {
     if (SoundOn && !IntroFlyby && DescentEngineSound) {
-      DescentEngineSound->SetVolume(SilentAttenuation);
+      DescentEngineSound->SetVolume(sound::kSilentAttenuation);
       DescentEngineSound->Play();
       DescentEngineSound->SetLooping(true);
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/forms/forms.h"
+#include "platform/sound/output.h"
 #include "platform/win/app_path.h"
 #include "platform/win/numbers.h"
 #include "platform/win/performance_counter.h"
@@ -76,7 +77,6 @@ constexpr int32_t ScoreMessageMs = 20000;
 constexpr uint32_t ScoreBox = 0xFFFFFFFF;
 constexpr uint32_t ScoreLetters = 0xFF0000FF;
 constexpr char NotScoredText[] = "Not scored: the computer was flying below 250 ft";
-constexpr int32_t SilentAttenuation = -4000;
 constexpr float EngineNoiseFloor = 20.0f;  // volume of the engine noise at the lowest thrust
 constexpr float EngineNoiseCurve = 2.8f;
 // The race starts past its start gate's line and ends beyond its finish gate, which stand at these
@@ -362,7 +362,7 @@ void EndLanding(MainDisplayForm& form, bool& landingHandled) {
 
 void SetEngineNoise() {
   if (!SoundOn || !DescentEngineSound) return;
-  int32_t attenuation = SilentAttenuation;
+  int32_t attenuation = sound::kSilentAttenuation;
   if (ControlsActive && !IntroFlyby && ThrustAverage > 0.0f) {
     const float thrust = std::min(ThrustAverage, 1.0f);
     int32_t volume = static_cast<int32_t>(win::RoundHalfEven(

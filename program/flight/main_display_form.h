@@ -15,6 +15,10 @@ class MainDisplayForm : public forms::Form {
   // Intervals that the program sets on these timers again while flying [ms].
   static constexpr int32_t AverageTickMs = 100;
   static constexpr int32_t KeyDelayMs = 200;
+  // The least time between two callouts of one TimerTalk channel; channel 9 is the quick one.
+  static constexpr int32_t CalloutSpacingMs = 3000;
+  static constexpr int32_t ShortCalloutSpacingMs = 700;
+  static constexpr int16_t ShortCalloutChannel = 9;
 
   forms::Timer Timer_Test_Exit{*this, "Timer_Test_Exit"};
   forms::Timer TimerAverage{*this, "TimerAverage"};

@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr int32_t SecondsPerMinute = 60;
-constexpr int32_t MinutesPerHour = 60;
 constexpr int32_t MaxHours = 999;
 
 void SetDigits(TimeRecord& record) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+inline constexpr int32_t SecondsPerMinute = 60;
+inline constexpr int32_t MinutesPerHour = 60;
+
 struct TimeRecord {
   // One-character digit strings; empty until the record's digits are first set.
   std::string HoursOnes;

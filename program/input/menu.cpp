@@ -40,7 +40,6 @@ constexpr size_t ButtonFont = 4;  // entry of FontIds
 constexpr float ListTextIndent = 6.0f;
 constexpr double CursorPulse = 0.01;  // radians per millisecond of run time
 constexpr size_t MaxNameLength = 40;  // characters
-constexpr float ShadowRange = 50000.0f;
 constexpr float OwnShadowAlpha = 0.6f;
 constexpr float LeastShadowAlpha = 0.05f;
 constexpr float BrightAmbient = 0.7f;

@@ -18,8 +18,7 @@
 
 namespace {
 
-constexpr float CabinScale = 0.025f;  // 40 model units a world unit, x and z mirrored
-constexpr int32_t AlphaReference = 128;
+constexpr float CabinScale = 0.025f;              // 40 model units a world unit, x and z mirrored
 constexpr float SlowRateScale = 0.08726646f;      // rad/s, 5 degrees a second
 constexpr float FastRateScale = 0.43633232f;      // rad/s, 25 degrees a second
 constexpr double NarrowDeadband = 0.00872664626;  // radians, 0.5 degree

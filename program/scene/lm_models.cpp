@@ -24,7 +24,6 @@ constexpr float ShadowGridDepth = 200.0f;         // world units along z
 constexpr float ShadowGridHeight = 60.0f;         // world units
 constexpr float BlobHalfWidth = 3.0f;             // world units
 constexpr float BlobHeight = 20.0f;               // world units
-constexpr int32_t AlphaReference = 128;
 constexpr int32_t PlumeDrawMode = 2;
 constexpr int32_t InverseSourceAlpha = 6;  // blend factors of the shadow picture's multiply
 constexpr int32_t InverseSourceColour = 4;

@@ -84,6 +84,10 @@ inline Vector3 CurrentCockpitRotation;
 
 // The shadow options; the first makes meshes cast shadows.
 inline std::array<bool, 3> ShadowFlags{};
+// How far the cast shadows reach [world units].
+inline constexpr float ShadowRange = 50000.0f;
+// The alpha that the cut-out textures of the models are tested against.
+inline constexpr int32_t AlphaReference = 128;
 
 // Texture filters of the view surfaces and of the 2D drawing (engine filter numbers 0 to 6).
 inline int32_t TextureFilter3D = 0;

@@ -28,8 +28,6 @@ namespace {
 
 using d3dx::D3DXVECTOR3;
 
-constexpr int32_t AlphaReference = 128;
-
 // The sky: far and large at render detail 0, near and small otherwise (world units).
 constexpr float FarSkyRadius = 200000.0f;
 constexpr float NearSkyRadius = 5000.0f;
