@@ -15,6 +15,7 @@
 #include "platform/d3d/gl_context.h"
 #include "platform/d3d/gl_shader.h"
 #include "platform/d3d/gl_state.h"
+#include "platform/d3d/shelf_packer.h"
 
 #include <algorithm>
 #include <array>
@@ -49,6 +50,14 @@ constexpr UINT kFlushedFrame = 20000;
 // bigger one is one the size of a view, drawn once and laid down once a frame: its copy would
 // cost the processor more memory time than the one flush that sampling it as drawn costs.
 constexpr UINT kMostCopiedTexels = 512 * 512;
+// Render textures of at most this many texels are drawn in a target they share, when their format
+// allows (GlRenderer::SharedPlace). A clear of all of one there is drawn as a rectangle, where the
+// rasteriser clears a whole framebuffer of its own for nothing: for a texture much bigger than the
+// tapes of an instrument panel, cleared whole every frame, that costs more than the
+// framebuffer saves.
+constexpr UINT kMostSharedTexels = 64 * 512;
+// The side of a shared target, in texels: the small textures of a scene take a fifth of it.
+constexpr UINT kSharedTargetSide = 1024;
 
 class GlRenderer;
 
@@ -80,6 +89,10 @@ struct NameData final : RendererData {
   GLuint copy = 0;
   SamplerParams copySampler;
   bool copyCurrent = false;  // the copy holds the texture's pixels
+  // A render texture drawn in a shared target: the target's internal format, and where in it.
+  GLint sharedFormat = 0;  // 0: drawn in `name` itself
+  ShelfPacker::Rect sharedRect;
+  bool sharedAsked = false;  // a place was looked for
 };
 
 // What the draw framebuffer has attached.
@@ -97,6 +110,11 @@ struct ColorPlace {
   GLenum target;  // GL_TEXTURE_2D or a cube face
   GLuint texture;
   GLint level;
+  // In a shared target: where the surface's row 0, column 0 lies, and the depth buffer that is
+  // always attached with it.
+  GLint x = 0;
+  GLint y = 0;
+  GLuint sharedDepth = 0;
 };
 
 class GlRenderer final : public core::Renderer {
@@ -129,6 +147,10 @@ class GlRenderer final : public core::Renderer {
     glDeleteTextures(1, &white_);
     for (const auto& [window, front] : fronts_) glDeleteTextures(1, &front.texture);
     glDeleteTextures(1, &gammaTexture_);
+    for (const auto& [format, shared] : sharedTargets_) {
+      glDeleteTextures(1, &shared.texture);
+      glDeleteRenderbuffers(1, &shared.depth);
+    }
   }
 
   HRESULT Clear(Surface* target, Surface* depth, const std::vector<D3DRECT>& areas, DWORD flags,
@@ -142,6 +164,10 @@ class GlRenderer final : public core::Renderer {
 
   // Deletes an object's names (0 for none) with the context current.
   void DeleteNames(GLuint texture, GLuint renderbuffer, GLuint buffer);
+  // Frees a texture's place in a shared target.
+  void GiveBackShared(GLint format, const ShelfPacker::Rect& rect) {
+    sharedTargets_.at(format).packer.GiveBack(rect);
+  }
 
  private:
   // The shading counts: a query of each kind per stretch of drawing under one counter, and the
@@ -171,6 +197,9 @@ class GlRenderer final : public core::Renderer {
   SurfaceData& DataOf(Surface& surface);
   NameData& TextureData(RendererSlot& slot, UINT levels, bool cube);
   ColorPlace PlaceOf(Surface& surface);
+  // The texture's place in a shared target, found on first asking; false for a texture drawn in
+  // its own.
+  bool SharedPlace(Texture& texture, NameData& data);
   // Brings memory's pixels up to OpenGL; false when they were there already.
   bool Upload(Surface& surface);
   // The single-level texture whose only level the surface is; null for any other surface.
@@ -182,7 +211,10 @@ class GlRenderer final : public core::Renderer {
   GLuint DepthBufferOf(Surface& depth);
   // Binds the draw framebuffer to the target and depth surface, bringing up what memory changed.
   bool BindTargets(Surface* target, Surface* depth);
-  void AttachForReading(Surface& surface);
+  // Turns the scissor on for a draw or clear of the rectangle of the bound target (its whole when
+  // empty), offset to where the target lies; false when the scissor stays off.
+  bool Scissor(RECT rect);
+  ColorPlace AttachForReading(Surface& surface);
   TextureBinding BindTexture(IDirect3DBaseTexture8* texture);
   GLuint BufferName(const RendererSlot& slot, GLenum kind, const std::vector<BYTE>& bytes);
   // Binds a stream's buffer (or none) and gives where its vertex 0 is for the vertex arrays.
@@ -203,6 +235,15 @@ class GlRenderer final : public core::Renderer {
   const Surface* boundDepth_ = nullptr;
   // The single-level textures drawn into since their copies were last taken.
   std::vector<Surface*> owed_;
+  // The targets small render textures share, by internal format, each with its depth buffer.
+  struct SharedTarget {
+    GLuint texture = 0;
+    GLuint depth = 0;
+    ShelfPacker packer{kSharedTargetSide, kSharedTargetSide};
+  };
+  std::map<GLint, SharedTarget> sharedTargets_;
+  // The bound target's rectangle in a shared target; a zero width for a target of its own.
+  ShelfPacker::Rect boundShare_;
   UINT framePrimitives_ = 0;      // drawn since the last present
   UINT lastFramePrimitives_ = 0;  // between the two presents before
   std::map<HWND, Front> fronts_;
@@ -227,6 +268,7 @@ SurfaceData::~SurfaceData() { owner->DeleteNames(texture, depthBuffer, 0); }
 NameData::~NameData() {
   owner->DeleteNames(buffer ? 0 : name, 0, buffer ? name : 0);
   if (copy != 0) owner->DeleteNames(copy, 0, 0);
+  if (sharedFormat != 0) owner->GiveBackShared(sharedFormat, sharedRect);
 }
 
 SurfaceData& GlRenderer::DataOf(Surface& surface) {
@@ -249,10 +291,54 @@ NameData& GlRenderer::TextureData(RendererSlot& slot, UINT levels, bool cube) {
   return static_cast<NameData&>(*data);
 }
 
+// The software rasteriser takes up a new piece of work whenever the framebuffer changes. The
+// instruments of a frame are drawn one render texture after another, a few tiles each: in one
+// shared target, with one depth buffer attached throughout, they are one piece of work instead
+// of one each, and the copies they are sampled from are taken from it at once.
+bool GlRenderer::SharedPlace(Texture& texture, NameData& data) {
+  if (data.sharedAsked) return data.sharedFormat != 0;
+  data.sharedAsked = true;
+  const SurfaceLayout& layout = texture.Level(0)->Layout();
+  const GLint format = InternalFormatOf(layout.format);
+  // Formats OpenGL must be able to draw in, uploaded as they are.
+  if (texture.GetLevelCount() != 1 || (layout.usage & D3DUSAGE_RENDERTARGET) == 0 ||
+      layout.width * layout.height > kMostSharedTexels || layout.format == D3DFMT_V8U8 ||
+      (format != GL_RGBA8 && format != GL_RGB8)) {
+    return false;
+  }
+  SharedTarget& shared = sharedTargets_[format];
+  if (shared.texture == 0) {
+    glGenTextures(1, &shared.texture);
+    glBindTexture(GL_TEXTURE_2D, shared.texture);
+    cache_.ForgetUnitZero();
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, kSharedTargetSide, kSharedTargetSide, 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glGenRenderbuffers(1, &shared.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, shared.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, kSharedTargetSide,
+                          kSharedTargetSide);
+  }
+  const std::optional<ShelfPacker::Rect> rect = shared.packer.Place(layout.width, layout.height);
+  if (!rect) return false;
+  data.sharedFormat = format;
+  data.sharedRect = *rect;
+  return true;
+}
+
 ColorPlace GlRenderer::PlaceOf(Surface& surface) {
   if (auto* texture = dynamic_cast<Texture*>(surface.Container())) {
-    return {GL_TEXTURE_2D, TextureData(texture->Slot(), texture->GetLevelCount(), false).name,
-            static_cast<GLint>(surface.Level())};
+    NameData& data = TextureData(texture->Slot(), texture->GetLevelCount(), false);
+    if (SharedPlace(*texture, data)) {
+      const SharedTarget& shared = sharedTargets_.at(data.sharedFormat);
+      return {GL_TEXTURE_2D,
+              shared.texture,
+              0,
+              static_cast<GLint>(data.sharedRect.x),
+              static_cast<GLint>(data.sharedRect.y),
+              shared.depth};
+    }
+    return {GL_TEXTURE_2D, data.name, static_cast<GLint>(surface.Level())};
   }
   if (auto* cube = dynamic_cast<CubeTexture*>(surface.Container())) {
     return {GL_TEXTURE_CUBE_MAP_POSITIVE_X + surface.Face(),
@@ -283,8 +369,12 @@ bool GlRenderer::Upload(Surface& surface) {
   const SurfaceLayout& layout = surface.Layout();
   glBindTexture(place.target == GL_TEXTURE_2D ? GL_TEXTURE_2D : GL_TEXTURE_CUBE_MAP, place.texture);
   cache_.ForgetUnitZero();
-  UploadPixels(place.target, place.level, layout.format, layout.width, layout.height,
-               surface.Bits());
+  if (place.sharedDepth != 0) {
+    UploadPixelsAt(place.x, place.y, layout.format, layout.width, layout.height, surface.Bits());
+  } else {
+    UploadPixels(place.target, place.level, layout.format, layout.width, layout.height,
+                 surface.Bits());
+  }
   data.uploaded = version;
   data.drawn = false;
   return true;
@@ -313,8 +403,8 @@ void GlRenderer::TakeCopy(Surface& target) {
     glBindTexture(GL_TEXTURE_2D, data.copy);
   }
   cache_.ForgetUnitZero();
-  AttachForReading(target);
-  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  const ColorPlace place = AttachForReading(target);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, place.x, place.y, width, height);
   data.copyCurrent = true;
 }
 
@@ -359,12 +449,20 @@ bool GlRenderer::BindTargets(Surface* target, Surface* depth) {
     return true;
   }
   Attachments wanted;
+  boundShare_ = {};
   if (target != nullptr) {
     Upload(*target);
     const ColorPlace place = PlaceOf(*target);
-    wanted = {place.target, place.texture, place.level, 0};
+    // A shared target keeps its own depth buffer attached, so that moving between the textures
+    // in it changes nothing attached; the depth test follows the draw's depth surface still.
+    wanted = {place.target, place.texture, place.level, place.sharedDepth};
+    if (place.sharedDepth != 0) {
+      boundShare_ = {static_cast<UINT>(place.x), static_cast<UINT>(place.y), target->Layout().width,
+                     target->Layout().height};
+    }
   }
-  if (depth != nullptr) wanted.depth = DepthBufferOf(*depth);
+  if (depth != nullptr && wanted.depth == 0) wanted.depth = DepthBufferOf(*depth);
+  cache_.SetOrigin(static_cast<GLint>(boundShare_.x), static_cast<GLint>(boundShare_.y));
   boundTarget_ = target;
   boundDepth_ = depth;
   if (attached_ == wanted) return true;
@@ -380,12 +478,33 @@ bool GlRenderer::BindTargets(Surface* target, Surface* depth) {
   return true;
 }
 
-void GlRenderer::AttachForReading(Surface& surface) {
+bool GlRenderer::Scissor(RECT rect) {
+  const bool whole = rect.right <= rect.left || rect.bottom <= rect.top;
+  if (boundShare_.width == 0) {
+    if (whole) return false;
+  } else {
+    // Nothing drawn in a shared target may reach past the texture's rectangle.
+    const auto width = static_cast<LONG>(boundShare_.width);
+    const auto height = static_cast<LONG>(boundShare_.height);
+    if (whole) rect = {0, 0, width, height};
+    const auto x = static_cast<LONG>(boundShare_.x);
+    const auto y = static_cast<LONG>(boundShare_.y);
+    rect = {x + std::clamp(rect.left, LONG{0}, width), y + std::clamp(rect.top, LONG{0}, height),
+            x + std::clamp(rect.right, LONG{0}, width),
+            y + std::clamp(rect.bottom, LONG{0}, height)};
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+  return true;
+}
+
+ColorPlace GlRenderer::AttachForReading(Surface& surface) {
   const ColorPlace place = PlaceOf(surface);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFramebuffer_);
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, place.target, place.texture,
                          place.level);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
+  return place;
 }
 
 HRESULT GlRenderer::Clear(Surface* target, Surface* depth, const std::vector<D3DRECT>& areas,
@@ -422,13 +541,13 @@ HRESULT GlRenderer::Clear(Surface* target, Surface* depth, const std::vector<D3D
     width = std::min(width, static_cast<LONG>(bound->Layout().width));
     height = std::min(height, static_cast<LONG>(bound->Layout().height));
   }
-  if (areas.size() == 1 && first.x1 == 0 && first.y1 == 0 && first.x2 == width &&
-      first.y2 == height) {
+  if (boundShare_.width == 0 && areas.size() == 1 && first.x1 == 0 && first.y1 == 0 &&
+      first.x2 == width && first.y2 == height) {
     glClear(buffers);
   } else {
-    glEnable(GL_SCISSOR_TEST);
     for (const D3DRECT& area : areas) {
-      glScissor(area.x1, area.y1, area.x2 - area.x1, area.y2 - area.y1);
+      if (area.x2 <= area.x1 || area.y2 <= area.y1) continue;
+      Scissor({area.x1, area.y1, area.x2, area.y2});
       glClear(buffers);
     }
     glDisable(GL_SCISSOR_TEST);
@@ -447,8 +566,11 @@ TextureBinding GlRenderer::BindTexture(IDirect3DBaseTexture8* texture) {
     NameData& data = TextureData(flat->Slot(), flat->GetLevelCount(), false);
     TakeCopyOf(*flat);
     // Pixels brought up from memory go to the copy as well, so that a texture once drawn as a
-    // target is still sampled from its copy (TakeCopy says why).
-    if (uploaded && data.copy != 0) TakeCopy(*flat->Level(0));
+    // target is still sampled from its copy (TakeCopy says why); one in a shared target is only
+    // ever sampled from its copy.
+    if ((uploaded && data.copy != 0) || (SharedPlace(*flat, data) && !data.copyCurrent)) {
+      TakeCopy(*flat->Level(0));
+    }
     if (data.copyCurrent) return {GL_TEXTURE_2D, data.copy, true, &data.copySampler};
     return {GL_TEXTURE_2D, data.name, true, &data.sampler};
   }
@@ -540,13 +662,7 @@ HRESULT GlRenderer::Draw(const DrawSubmission& draw) {
   }
 
   // The scissor is on for its draw alone: clears, copies and the present go without it.
-  const RECT& scissor = state.scissor;
-  const bool scissored = scissor.right > scissor.left && scissor.bottom > scissor.top;
-  if (scissored) {
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(scissor.left, scissor.top, scissor.right - scissor.left,
-              scissor.bottom - scissor.top);
-  }
+  const bool scissored = Scissor(state.scissor);
   const GLenum mode = PrimitiveMode(draw.primitive);
   const auto count =
       static_cast<GLsizei>(PrimitiveVertexCount(draw.primitive, draw.primitiveCount));
@@ -638,9 +754,9 @@ void GlRenderer::Download(Surface& surface) {
   SurfaceData& data = DataOf(surface);
   if (!data.drawn) return;
   context_->MakeCurrent();
-  AttachForReading(surface);
+  const ColorPlace place = AttachForReading(surface);
   const SurfaceLayout& layout = surface.Layout();
-  ReadPixels(layout.format, layout.width, layout.height, surface.Bits());
+  ReadPixels(place.x, place.y, layout.format, layout.width, layout.height, surface.Bits());
   data.drawn = false;
 }
 

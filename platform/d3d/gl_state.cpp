@@ -590,11 +590,27 @@ void UploadPixels(GLenum target, GLint level, D3DFORMAT format, UINT width, UINT
   }
 }
 
-void ReadPixels(D3DFORMAT format, UINT width, UINT height, BYTE* pixels) {
+GLint InternalFormatOf(D3DFORMAT format) { return PixelFormatOf(format).internal; }
+
+void UploadPixelsAt(GLint x, GLint y, D3DFORMAT format, UINT width, UINT height,
+                    const BYTE* pixels) {
+  const PixelFormat gl = PixelFormatOf(format);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                  gl.format, gl.type, pixels);
+}
+
+void ReadPixels(GLint x, GLint y, D3DFORMAT format, UINT width, UINT height, BYTE* pixels) {
   const PixelFormat gl = PixelFormatOf(format);
   if (gl.format == 0) return;  // never a render target
-  glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl.format, gl.type,
+  glReadPixels(x, y, static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl.format, gl.type,
                pixels);
+}
+
+void StateCache::SetOrigin(GLint x, GLint y) {
+  if (x == originX_ && y == originY_) return;
+  originX_ = x;
+  originY_ = y;
+  projectionValid_ = false;
 }
 
 void PretransformPositions(const BYTE* vertices, UINT stride, UINT first, UINT count,
@@ -713,7 +729,7 @@ void StateCache::ApplyProjection(const FixedFunctionState& state, bool pretransf
   pretransformed_ = pretransformed;
   viewport_ = viewport;
   projection_ = projection;
-  glViewport(static_cast<GLint>(viewport.X), static_cast<GLint>(viewport.Y),
+  glViewport(originX_ + static_cast<GLint>(viewport.X), originY_ + static_cast<GLint>(viewport.Y),
              static_cast<GLsizei>(viewport.Width), static_cast<GLsizei>(viewport.Height));
   glMatrixMode(GL_PROJECTION);
   if (pretransformed) {

@@ -53,8 +53,14 @@ GLenum PrimitiveMode(D3DPRIMITIVETYPE type);
 // Uploads one level of a texture (a cube face as target) from memory in the layer's format.
 void UploadPixels(GLenum target, GLint level, D3DFORMAT format, UINT width, UINT height,
                   const BYTE* pixels);
-// Reads the read framebuffer into memory in the layer's format.
-void ReadPixels(D3DFORMAT format, UINT width, UINT height, BYTE* pixels);
+// The internal format OpenGL keeps texels of the format in.
+GLint InternalFormatOf(D3DFORMAT format);
+// Writes a level's pixels at x, y of the 2D texture bound on unit 0, which has storage there (an
+// uncompressed format other than V8U8).
+void UploadPixelsAt(GLint x, GLint y, D3DFORMAT format, UINT width, UINT height,
+                    const BYTE* pixels);
+// Reads the rectangle at x, y of the read framebuffer into memory in the layer's format.
+void ReadPixels(GLint x, GLint y, D3DFORMAT format, UINT width, UINT height, BYTE* pixels);
 
 // Clip-space positions (4 floats each) of the pre-transformed vertices first .. first + count - 1,
 // at their vertex index in *positions.
@@ -105,6 +111,9 @@ class StateCache {
   void ForgetArrays() { arraysValid_ = false; }
   // A texture was bound on unit 0 outside a draw.
   void ForgetUnitZero() { bindingValid_[0] = false; }
+  // Where the bound target's row 0, column 0 lies in what is attached: not at 0, 0 in a target
+  // that several textures share. The viewport is offset by it.
+  void SetOrigin(GLint x, GLint y);
   // An object was deleted: OpenGL unbinds it and may hand its name out again.
   void ForgetObjects();
 
@@ -143,6 +152,8 @@ class StateCache {
   UINT units_;
   bool projectionValid_ = false;
   D3DVIEWPORT8 viewport_{};
+  GLint originX_ = 0;
+  GLint originY_ = 0;
   D3DMATRIX projection_{};
   bool pretransformed_ = false;
   bool lightsValid_ = false;

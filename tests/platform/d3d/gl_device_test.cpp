@@ -365,6 +365,92 @@ TEST_F(GlDeviceTest, RenderToTextureThenSampleIt) {
   depth->Release();
 }
 
+// Small render textures are drawn in one target they share: each keeps to its own pixels, and
+// clears, depth, reads, writes and sampling all find it where it lies there.
+TEST_F(GlDeviceTest, RenderTexturesSharingATargetKeepToTheirOwnPixels) {
+  constexpr UINT kSide = 16;
+  std::array<IDirect3DTexture8*, 2> textures{};
+  std::array<IDirect3DSurface8*, 2> levels{};
+  for (size_t i = 0; i < textures.size(); ++i) {
+    ASSERT_EQ(device->CreateTexture(kSide, kSide, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                    D3DPOOL_DEFAULT, &textures[i]),
+              D3D_OK);
+    textures[i]->GetSurfaceLevel(0, &levels[i]);
+  }
+  IDirect3DSurface8* depth = nullptr;
+  ASSERT_EQ(
+      device->CreateDepthStencilSurface(kSide, kSide, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, &depth),
+      D3D_OK);
+  IDirect3DSurface8* backBuffer = nullptr;
+  IDirect3DSurface8* backDepth = nullptr;
+  device->GetRenderTarget(&backBuffer);
+  device->GetDepthStencilSurface(&backDepth);
+  const auto at = [&](const std::vector<D3DCOLOR>& pixels, UINT x, UINT y) {
+    return pixels[static_cast<size_t>(y) * kSide + x];
+  };
+
+  // The first drawn lies at a corner of the shared target, the second beside it.
+  device->SetRenderTarget(levels[0], nullptr);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0);
+  device->SetRenderTarget(levels[1], depth);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 1.0f, 0);
+  // A nearer green top half, then a farther yellow over all of it.
+  device->SetRenderState(D3DRS_ZENABLE, 1);
+  DrawScreenRect(device, 0, 0, kSide, kSide / 2, 0.25f, 0xFF00FF00u);
+  DrawScreenRect(device, 0, 0, kSide, kSide, 0.5f, 0xFFFFFF00u);
+  device->SetRenderState(D3DRS_ZENABLE, 0);
+  const D3DRECT corner = {12, 12, 16, 16};
+  device->Clear(1, &corner, D3DCLEAR_TARGET, 0xFFFFFFFFu, 1.0f, 0);
+  // A wide point on the left edge, whose square would reach over into the first texture.
+  const ScreenVertex point = {0, 10, 0, 1, 0xFF00FFFFu};
+  device->SetRenderState(D3DRS_POINTSIZE, FloatBits(8.0f));
+  device->SetVertexShader(kScreenFvf);
+  device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof point);
+
+  const auto first = Read(levels[0]);
+  for (const UINT x : {0u, 13u, 15u}) EXPECT_TRUE(Near(at(first, x, 10), 0x0000FF)) << x;
+  const auto second = Read(levels[1]);
+  EXPECT_TRUE(Near(at(second, 8, 4), 0x00FF00)) << "the nearer half stays in front";
+  EXPECT_TRUE(Near(at(second, 8, 12), 0xFFFF00));
+  EXPECT_TRUE(Near(at(second, 14, 14), 0xFFFFFF)) << "the cleared corner";
+  EXPECT_TRUE(Near(at(second, 10, 14), 0xFFFF00));
+  EXPECT_TRUE(Near(at(second, 1, 10), 0x00FFFF)) << "the point";
+
+  // Each sampled over the back buffer, texel (x, y) at pixel (2x, 2y).
+  const auto show = [&](IDirect3DTexture8* texture) {
+    device->SetRenderTarget(backBuffer, backDepth);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    DrawTextureOverTarget(device, texture);
+    return Read();
+  };
+  auto pixels = show(textures[0]);
+  EXPECT_TRUE(Near(At(pixels, 30, 20), 0x0000FF));
+  pixels = show(textures[1]);
+  EXPECT_TRUE(Near(At(pixels, 16, 8), 0x00FF00));
+  EXPECT_TRUE(Near(At(pixels, 28, 28), 0xFFFFFF));
+  EXPECT_TRUE(Near(At(pixels, 2, 20), 0x00FFFF));
+
+  // Written through a lock, the second shows its new pixels and the first keeps its own.
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(levels[1]->LockRect(&locked, nullptr, 0), D3D_OK);
+  for (UINT y = 0; y < kSide; ++y) {
+    auto* row = reinterpret_cast<D3DCOLOR*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+    std::fill_n(row, kSide, 0xFFFF00FFu);
+  }
+  levels[1]->UnlockRect();
+  EXPECT_TRUE(Near(At(show(textures[1]), 16, 16), 0xFF00FF));
+  EXPECT_TRUE(Near(At(show(textures[0]), 16, 16), 0x0000FF));
+
+  device->SetRenderTarget(nullptr, nullptr);
+  for (size_t i = 0; i < textures.size(); ++i) {
+    levels[i]->Release();
+    textures[i]->Release();
+  }
+  depth->Release();
+  backBuffer->Release();
+  backDepth->Release();
+}
+
 TEST_F(GlDeviceTest, BumpOffsetTexturesKeepTheirBytesAndSampleBiasedToUnsigned) {
   IDirect3DTexture8* texture = nullptr;
   ASSERT_EQ(device->CreateTexture(2, 1, 1, 0, D3DFMT_V8U8, D3DPOOL_MANAGED, &texture), D3D_OK);
