@@ -2,7 +2,10 @@
 # Installs what is missing, then builds and runs every test twice: a plain build, and a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer that also replays every fuzz corpus. The plain run
 # also runs each test binary whole, shuffled and repeated, in one process; the sanitizer run keeps to
-# a process per test case for its time. A test that hangs fails at its timeout. Each test program
+# a process per test case, and leaves out the journeys that fly for minutes, for its time. Last, the
+# fuzz targets are built with clang as libFuzzer programs, as the README documents, and each runs
+# once over its corpus, so that the fuzzing build cannot rot. A test that hangs fails at its
+# timeout. Each test program
 # links most of the program, so the disk the builds need is kept down: the plain build keeps no
 # debug information, and the sanitizer build keeps the line tables its reports name and builds,
 # runs and deletes its test programs one at a time.
@@ -41,7 +44,24 @@ run_apart() {
     rm -f "${files[@]:i:group}"
   done
 }
+# The fuzz targets alone, for they link most of the program; clang's own -O1 is enough to run a
+# corpus once.
+run_fuzzers() {
+  local dir=$1 targets=()
+  for folder in fuzz/*/CMakeLists.txt; do
+    folder=${folder%/CMakeLists.txt}
+    targets+=("fuzz_${folder#fuzz/}")
+  done
+  CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -DMAROVIN_WERROR=ON -DMAROVIN_LIBFUZZER=ON \
+    -DMAROVIN_BENCH=OFF -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE=-O1 \
+    -DCMAKE_C_FLAGS_RELEASE=-O1
+  cmake --build "$dir" -j "$jobs" --target "${targets[@]}"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 300 -R '^fuzz_replay\.' \
+    --no-tests=error || status=1
+}
 run_suite build-test -DCMAKE_BUILD_TYPE=Release
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
 run_apart build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMAROVIN_SANITIZE=ON
+unset ASAN_OPTIONS UBSAN_OPTIONS
+run_fuzzers build-fuzz
 exit $status

@@ -42,8 +42,10 @@ if(MAROVIN_SANITIZE)
   add_compile_options(${MAROVIN_SANITIZER_FLAGS})
   add_link_options(${MAROVIN_SANITIZER_FLAGS})
   # A report names file and line, which the line tables give; full debug information in every
-  # instrumented test binary would make this build several times larger.
-  add_compile_options(-g1)
+  # instrumented test binary would make this build several times larger. Unoptimised, the
+  # instrumented journeys fly several times slower than at -O1, which still reports each fault at
+  # its line.
+  add_compile_options(-g1 -O1)
 endif()
 
 # marovin_add_tests(NAME SOURCES... LIBS...): one GoogleTest executable. CTest runs each test case in
@@ -74,8 +76,9 @@ function(marovin_add_tests name)
 endfunction()
 
 # marovin_add_fuzzer(NAME SOURCE LIBS...): SOURCE defines LLVMFuzzerTestOneInput. With
-# MAROVIN_LIBFUZZER (clang) it becomes a real fuzzer; otherwise a driver replays
-# (the corpus folder beside the target) as a test, which under MAROVIN_SANITIZE is how CI keeps every stored input clean.
+# MAROVIN_LIBFUZZER (clang) it becomes a real fuzzer, otherwise a driver of ours; either way a test
+# replays the corpus folder beside the target through it, which under MAROVIN_SANITIZE is how CI
+# keeps every stored input clean.
 function(marovin_add_fuzzer name source)
   set(target fuzz_${name})
   add_executable(${target} ${source})
@@ -83,13 +86,15 @@ function(marovin_add_fuzzer name source)
   if(MAROVIN_LIBFUZZER)
     target_compile_options(${target} PRIVATE -fsanitize=fuzzer)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    # libFuzzer runs each stored input once and stops.
+    set(replay -runs=0)
   else()
     target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-    add_test(NAME fuzz_replay.${name}
-             COMMAND ${target} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
-    set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS ${target})
-    marovin_test_program(${target})
+    set(replay "")
   endif()
+  add_test(NAME fuzz_replay.${name} COMMAND ${target} ${replay} ${CMAKE_CURRENT_SOURCE_DIR}/corpus)
+  set_tests_properties(fuzz_replay.${name} PROPERTIES LABELS ${target})
+  marovin_test_program(${target})
 endfunction()
 
 # marovin_add_bench(NAME SOURCES... LIBS...): a Google Benchmark program; never part of the tests.

@@ -27,8 +27,7 @@ D3DXMATRIX Identity() {
 }
 
 int32_t Rotate(int32_t entity, float angle, int32_t world,
-               D3DXMATRIX* (*rotation)(D3DXMATRIX*, float),
-               const std::source_location& where = std::source_location::current()) {
+               D3DXMATRIX* (*rotation)(D3DXMATRIX*, float), CallSite where = CallSite::Here()) {
   EntityRecord* record = NamedEntity(entity, where);
   if (record == nullptr) return 0;
   D3DXMATRIX turn;
@@ -51,8 +50,7 @@ bool SetGroupField(EntityRecord& record, int32_t group, int32_t AttributeMateria
   return true;
 }
 
-AttributeMaterial* GroupAt(int32_t entity, int32_t group,
-                           const std::source_location& where = std::source_location::current()) {
+AttributeMaterial* GroupAt(int32_t entity, int32_t group, CallSite where = CallSite::Here()) {
   EntityRecord* record = NamedEntity(entity, where);
   if (record == nullptr || group < 0 || static_cast<size_t>(group) >= record->groups.size())
     return nullptr;
@@ -99,7 +97,7 @@ EntityRecord* EntityAt(int32_t entity) {
   return &EntityTable[static_cast<size_t>(entity)];
 }
 
-EntityRecord* NamedEntity(int32_t entity, const std::source_location& where) {
+EntityRecord* NamedEntity(int32_t entity, CallSite where) {
   EntityRecord* record = EntityAt(entity);
   if (record == nullptr) LogRefusal("ENTITY MANAGER", where, "no entity " + std::to_string(entity));
   return record;

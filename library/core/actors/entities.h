@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/math.h"
 
@@ -93,8 +93,7 @@ int32_t Entity_AllocateSlot();
 // The record of a valid identifier, else null.
 EntityRecord* EntityAt(int32_t entity);
 // The same for an export, whose refusal of a bad one is logged in its name.
-EntityRecord* NamedEntity(int32_t entity,
-                          const std::source_location& where = std::source_location::current());
+EntityRecord* NamedEntity(int32_t entity, CallSite where = CallSite::Here());
 // The same for an export that logs its refusal: message (given the identifier) for a bad one.
 EntityRecord* LoggedEntityAt(int32_t entity, const char* message);
 // Fills what every kind's new entity starts with: kind, model index, path, name ("noname" becomes

@@ -19,8 +19,8 @@ std::vector<ActorModel> MDLModelTable;
 
 namespace {
 
-std::optional<std::vector<uint8_t>> ReadSide(
-    const std::string& path, const std::source_location& where = std::source_location::current()) {
+std::optional<std::vector<uint8_t>> ReadSide(const std::string& path,
+                                             CallSite where = CallSite::Here()) {
   return ReadLibraryFile(HostPath(path), kMdlMaxFileBytes, "MDL SYSTEM", where);
 }
 

@@ -67,8 +67,8 @@ bool SumChunk(const ModelChunkEntry& entry, win::ByteReader& reader, ModelChunkS
   }
 }
 
-std::optional<std::vector<uint8_t>> ReadModelFile(
-    const char* path, const std::source_location& where = std::source_location::current()) {
+std::optional<std::vector<uint8_t>> ReadModelFile(const char* path,
+                                                  CallSite where = CallSite::Here()) {
   if (path == nullptr) return std::nullopt;
   return ReadLibraryFile(HostPath(path), kModelChunkMaxFileSize, "MESH MANAGER", where);
 }

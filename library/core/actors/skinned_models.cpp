@@ -47,8 +47,8 @@ const d3dx::XTemplateSet& Templates() {
   return set;
 }
 
-std::optional<d3dx::XFileDocument> ReadDocument(
-    const char* path, const std::source_location& where = std::source_location::current()) {
+std::optional<d3dx::XFileDocument> ReadDocument(const char* path,
+                                                CallSite where = CallSite::Here()) {
   auto bytes = ReadLibraryFile(HostPath(path), kMaxXFileBytes, "SKINNED X FILE MANAGER", where);
   if (!bytes) return std::nullopt;
   try {

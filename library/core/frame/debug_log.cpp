@@ -206,9 +206,9 @@ int32_t EndErrorHandler() {
 
 int32_t RenderAllDebug() { return 1; }
 
-void LogRefusal(const char* manager, const std::source_location& where, const std::string& what) {
+void LogRefusal(const char* manager, CallSite where, const std::string& what) {
   // The bare name of "result name(arguments)".
-  std::string_view name = where.function_name();
+  std::string_view name = where.function;
   name = name.substr(0, name.find('('));
   name = name.substr(name.find_last_of(" :*&") + 1);
   AddLog("%s : %.*s : %s", manager, static_cast<int>(name.size()), name.data(), what.c_str());

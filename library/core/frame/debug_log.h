@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <source_location>
 #include <string>
 
 inline constexpr size_t kLogTextSize =
@@ -30,12 +29,20 @@ extern LogStateRecord LogState;
 
 inline constexpr const char* kDefaultLogPath = "c:\\vortana_debug.txt";
 
+// The function that called, for a refusal's log line: lookups take `CallSite::Here()` as a
+// defaulted argument, which names their caller. std::source_location would do as much, but
+// libstdc++'s needs a builtin that clang 14, the fuzz build's compiler, lacks.
+struct CallSite {
+  const char* function;
+  static constexpr CallSite Here(const char* function = __builtin_FUNCTION()) { return {function}; }
+};
+
 // Logs a refusal as "<manager> : <export> : <what>", the export being the function whose call of a
 // lookup refused; lookups take `where` as a defaulted argument, so their callers name themselves.
-void LogRefusal(const char* manager, const std::source_location& where, const std::string& what);
+void LogRefusal(const char* manager, CallSite where, const std::string& what);
 // An export's refusal, logged in its name, and the result it returns: `return Refused(...)`.
 inline int32_t Refused(const char* manager, const std::string& what, int32_t result = 0,
-                       const std::source_location& where = std::source_location::current()) {
+                       CallSite where = CallSite::Here()) {
   LogRefusal(manager, where, what);
   return result;
 }

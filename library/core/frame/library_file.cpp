@@ -7,7 +7,7 @@
 
 std::optional<std::vector<uint8_t>> ReadLibraryFile(const std::filesystem::path& file,
                                                     size_t maxBytes, const char* manager,
-                                                    const std::source_location& where) {
+                                                    CallSite where) {
   if (std::string tooLarge = win::FileTooLarge(file, maxBytes, "a file of this kind");
       !tooLarge.empty()) {
     LogRefusal(manager, where, tooLarge);

@@ -25,8 +25,7 @@ struct RenderItem {
 static_assert(sizeof(RenderItem) == 28);
 
 template <class Less>
-int32_t SortAllButLast(SAFEARRAY** items, Less less,
-                       const std::source_location& where = std::source_location::current()) {
+int32_t SortAllButLast(SAFEARRAY** items, Less less, CallSite where = CallSite::Here()) {
   // 0 is these sorts' only result: a refusal returns it too, and says so.
   if (items == nullptr || *items == nullptr) return Refused("SORT", "no array (null)", 0, where);
   SAFEARRAY* array = *items;

@@ -55,8 +55,7 @@ struct BspLevel {
 std::vector<BspLevel> BSPLevelTable;
 
 // The level an export names; a refusal logged in the export's name.
-BspLevel* Record(int32_t level,
-                 const std::source_location& where = std::source_location::current()) {
+BspLevel* Record(int32_t level, CallSite where = CallSite::Here()) {
   if (level < 0 || static_cast<size_t>(level) >= BSPLevelTable.size()) {
     LogRefusal("BSP SYSTEM", where, "no level " + std::to_string(level));
     return nullptr;

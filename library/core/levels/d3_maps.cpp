@@ -59,8 +59,7 @@ std::vector<D3Script> D3ScriptTable;
 std::vector<D3Material> D3MaterialTable;
 std::vector<D3Model> D3ModelTable;
 
-std::optional<std::string> ReadText(
-    const std::string& path, const std::source_location& where = std::source_location::current()) {
+std::optional<std::string> ReadText(const std::string& path, CallSite where = CallSite::Here()) {
   const auto bytes = ReadLibraryFile(HostPath(path), kMaxTextBytes, "D3 MAP", where);
   if (!bytes) return std::nullopt;
   return std::string(bytes->begin(), bytes->end());

@@ -523,7 +523,7 @@ namespace {
 // Writes one object of a record (no reference added); 0 and null outside the table.
 template <class T>
 int32_t HandOut(int32_t identifier, T* TextureRecord::*field, T** out,
-                const std::source_location& where = std::source_location::current()) {
+                CallSite where = CallSite::Here()) {
   if (out == nullptr) return Refused(kTextureManager, "no out pointer (null)", 0, where);
   const TextureRecord* record = TextureFactory_Record(identifier);
   *out = record != nullptr ? record->*field : nullptr;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <source_location>
 #include <string>
 
 #include "library/core/actors/skinned_models.h"
@@ -47,8 +46,7 @@ ViewportRecord* InUseAt(int32_t index) {
 }
 
 // The viewport an export names; a refusal logged in the export's name.
-ViewportRecord* NamedViewport(int32_t index,
-                              const std::source_location& where = std::source_location::current()) {
+ViewportRecord* NamedViewport(int32_t index, CallSite where = CallSite::Here()) {
   ViewportRecord* record = InUseAt(index);
   if (record == nullptr) LogRefusal(kManager, where, "no viewport " + std::to_string(index));
   return record;

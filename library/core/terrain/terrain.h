@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/math.h"
 
@@ -113,11 +113,9 @@ extern int32_t TerrainCount;
 // The record of id, or null when id is outside the table, for an export that logs in its own words.
 TerrainRecord* TerrainAt(int32_t id);
 // The same, its refusal logged in the calling export's name.
-TerrainRecord* FindTerrain(int32_t id,
-                           const std::source_location& where = std::source_location::current());
+TerrainRecord* FindTerrain(int32_t id, CallSite where = CallSite::Here());
 // The record of id when it holds data, else null, logged as above.
-TerrainRecord* FindGeneratedTerrain(
-    int32_t id, const std::source_location& where = std::source_location::current());
+TerrainRecord* FindGeneratedTerrain(int32_t id, CallSite where = CallSite::Here());
 // Rebuilds the world matrix from scale, rotation and position while the dirty flag is set.
 void UpdateWorldMatrix(TerrainRecord& terrain);
 // The vertices a chunk side holds at precision.

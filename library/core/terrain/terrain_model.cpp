@@ -443,13 +443,13 @@ TerrainRecord* TerrainAt(int32_t id) {
   return id >= 0 && id < TerrainCount ? &TerrainTable[id] : nullptr;
 }
 
-TerrainRecord* FindTerrain(int32_t id, const std::source_location& where) {
+TerrainRecord* FindTerrain(int32_t id, CallSite where) {
   TerrainRecord* terrain = TerrainAt(id);
   if (terrain == nullptr) LogRefusal("LANDSCAPE", where, "no landscape #" + std::to_string(id));
   return terrain;
 }
 
-TerrainRecord* FindGeneratedTerrain(int32_t id, const std::source_location& where) {
+TerrainRecord* FindGeneratedTerrain(int32_t id, CallSite where) {
   TerrainRecord* terrain = FindTerrain(id, where);
   if (terrain == nullptr || terrain->chunkCount >= 1) return terrain;
   LogRefusal("LANDSCAPE", where, "landscape #" + std::to_string(id) + " holds no chunks");
@@ -742,8 +742,7 @@ int32_t Terrain_GetExtent(int32_t id, float* width, float* depth) {
 }
 
 namespace {
-TerrainChunk* FindChunk(int32_t id, int32_t chunk,
-                        const std::source_location& where = std::source_location::current()) {
+TerrainChunk* FindChunk(int32_t id, int32_t chunk, CallSite where = CallSite::Here()) {
   TerrainRecord* terrain = FindGeneratedTerrain(id, where);
   if (terrain == nullptr) return nullptr;
   if (chunk < 0 || chunk >= terrain->chunkCount) {

@@ -7,8 +7,7 @@ namespace {
 
 // Applies set to chunk (-1: every chunk) of a terrain with data; false when there is none.
 template <class Set>
-bool ForChunks(int32_t id, int32_t chunk, Set set,
-               const std::source_location& where = std::source_location::current()) {
+bool ForChunks(int32_t id, int32_t chunk, Set set, CallSite where = CallSite::Here()) {
   TerrainRecord* terrain = FindGeneratedTerrain(id, where);
   if (terrain == nullptr) return false;
   for (int32_t index = 0; index < terrain->chunkCount; ++index) {
