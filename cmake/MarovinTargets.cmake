@@ -2,6 +2,11 @@
 
 add_library(marovin_options INTERFACE)
 target_compile_options(marovin_options INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # The fuzz build's compiler keeps to g++'s warnings: clang's -Wconversion also reports every
+  # change of signedness, which g++ leaves to -Wsign-conversion for C++.
+  target_compile_options(marovin_options INTERFACE -Wno-sign-conversion)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # At -O3, g++ 12 reports overlaps, overflows, overreads and out-of-bounds copies inside
   # libstdc++'s own string concatenation and vector insertion that cannot happen; the sanitizer

@@ -202,15 +202,12 @@ PixelRect EngineLandscape::OpenView(const CameraView& camera, const PixelRect& v
   for (uint32_t r = r0; r <= r1; ++r)
     for (uint32_t c = c0; c <= c1; ++c)
       if (!(eye.y - height(c, r) > nearReach)) return viewport;
-  float edgeLowest = std::numeric_limits<float>::max();
-  for (uint32_t c = 0; c < grid_.columns; ++c)
-    edgeLowest = std::min({edgeLowest, height(c, 0), height(c, grid_.rows - 1)});
-  for (uint32_t r = 0; r < grid_.rows; ++r)
-    edgeLowest = std::min({edgeLowest, height(0, r), height(grid_.columns - 1, r)});
+  const Extremes& extremes = HeightExtremes();
+  const float edgeLowest = place.y + scale.y * extremes.edgeLowest;
   // The edge must lie below the eye, or the open part of the view need not reach the sides.
   if (!(edgeLowest < eye.y)) return viewport;
   // Where a ray meets the ground it lies within the far plane.
-  const auto [lowest, highest] = std::ranges::minmax(grid_.heights);
+  const float lowest = extremes.lowest, highest = extremes.highest;
   const float across = std::hypot(std::max(eye.x - place.x, place.x + width - eye.x),
                                   std::max(eye.z - place.z, place.z + depth - eye.z));
   const float below = std::max(std::fabs(eye.y - place.y - scale.y * lowest),
@@ -244,6 +241,18 @@ PixelRect EngineLandscape::OpenView(const CameraView& camera, const PixelRect& v
   // A pixel to spare each way, for the ground's edges rasterised between the rays tried.
   return {std::max(open.left - 1, viewport.left), std::max(open.top - 1, viewport.top),
           std::min(open.right + 1, viewport.right), std::min(open.bottom + 1, viewport.bottom)};
+}
+
+const EngineLandscape::Extremes& EngineLandscape::HeightExtremes() const {
+  if (extremes_.revision == heightRevision_) return extremes_;
+  const auto [lowest, highest] = std::ranges::minmax(grid_.heights);
+  float edgeLowest = std::numeric_limits<float>::max();
+  for (uint32_t c = 0; c < grid_.columns; ++c)
+    edgeLowest = std::min({edgeLowest, grid_.At(c, 0), grid_.At(c, grid_.rows - 1)});
+  for (uint32_t r = 0; r < grid_.rows; ++r)
+    edgeLowest = std::min({edgeLowest, grid_.At(0, r), grid_.At(grid_.columns - 1, r)});
+  extremes_ = {lowest, highest, edgeLowest, heightRevision_};
+  return extremes_;
 }
 
 void EngineLandscape::Destroy() {

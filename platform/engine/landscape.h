@@ -87,6 +87,13 @@ class EngineLandscape {
   int32_t Material() const { return material_; }
 
  private:
+  // The grid's lowest and highest samples and the lowest on its edge, in grid units, which
+  // OpenView needs every frame: worked out again only when the heights have changed.
+  struct Extremes {
+    float lowest = 0, highest = 0, edgeLowest = 0;
+    uint64_t revision = 0;
+  };
+  const Extremes& HeightExtremes() const;
   // The grid cell under (x, z) and the place within it (0..1 each way); false outside the tile.
   bool Locate(float x, float z, uint32_t& column, uint32_t& row, float& fx, float& fz) const;
   d3dx::D3DXVECTOR3 Sample(uint32_t column, uint32_t row) const;
@@ -104,6 +111,7 @@ class EngineLandscape {
   int32_t detailMode_ = kModulate2x;
   int32_t material_ = 0;
   uint64_t heightRevision_ = NextGeometryRevision();
+  mutable Extremes extremes_;
 };
 
 }  // namespace engine
