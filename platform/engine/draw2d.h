@@ -55,8 +55,9 @@ class PointProjector {
     const d3dx::D3DXVECTOR3 point{x, y, z};
     d3dx::D3DXVECTOR4 clip;
     d3dx::D3DXVec3Transform(&clip, &point, &viewProjection_);
-    return (clip.w > 0) & (std::fabs(clip.x) <= clip.w) & (std::fabs(clip.y) <= clip.w) &
-           (clip.z >= 0) & (clip.z <= clip.w);
+    // & of the comparisons as numbers, not &&, so that there is no branch to take.
+    return (int{clip.w > 0} & int{std::fabs(clip.x) <= clip.w} & int{std::fabs(clip.y) <= clip.w} &
+            int{clip.z >= 0} & int{clip.z <= clip.w}) != 0;
   }
 
  private:

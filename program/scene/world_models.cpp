@@ -399,7 +399,7 @@ void DrawStars() {
       drawn[k] = star.Shown;
     }
     for (size_t k = 0; k < Block; ++k) {
-      drawn[k] &= above(x[k], y[k], z[k]) & projector.Shows(x[k], y[k], z[k]);
+      drawn[k] &= uint32_t{above(x[k], y[k], z[k])} & uint32_t{projector.Shows(x[k], y[k], z[k])};
     }
     for (size_t k = 0; k < n; ++k) {
       seen[count] = static_cast<uint32_t>(first + k);

@@ -17,7 +17,6 @@ constexpr size_t kBodyPartSize = 76;
 constexpr size_t kModelSize = 112;
 constexpr size_t kMeshSize = 20;
 constexpr size_t kVectorSize = 12;
-constexpr size_t kCommandVertexSize = 8;
 constexpr size_t kChannelOffsetsSize = 2 * kMdlChannels;
 
 struct Header {
