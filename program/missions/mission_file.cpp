@@ -1,9 +1,6 @@
 #include "program/missions/mission_file.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -247,6 +244,8 @@ struct NeededNumber {
   const char* Key;
   double Lowest;
   double Highest;
+  // How the flight reads the key.
+  NumberReading Reading = NumberReading::Decimal;
 };
 
 constexpr double FarFeet = 1e7;        // ft, well beyond any site or orbit the program flies
@@ -280,7 +279,7 @@ const NeededNumber NeededNumbers[] = {
     {FlightSection, "VelocityX", -FastFeet, FastFeet},
     {FlightSection, "VelocityY", -FastFeet, FastFeet},
     {FlightSection, "VelocityZ", -FastFeet, FastFeet},
-    {LandscapeSection, "Moon Radius", -1e9, 1e9},
+    {LandscapeSection, "Moon Radius", -1e9, 1e9, NumberReading::Single},
 };
 
 // The landscape tiles' files of a surface flight.
@@ -297,16 +296,6 @@ std::string ShortestText(double value) {
   return text.str();
 }
 
-// The leading number of a value as the readers take it ("." or ",", a type mark after it).
-std::optional<double> LeadingNumber(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(start, &end);
-  if (end == start) return std::nullopt;
-  return value;
-}
-
 std::string BadValue(const std::string& path, const char* section, const std::string& key,
                      const std::string& text, const std::string& reason) {
   return win::ResolvePath(path).string() + "\n[" + section + "] " + key + "=" + text + "\n" +
@@ -321,14 +310,14 @@ std::optional<std::string> ScenarioProblem(const std::string& path, bool surface
     const std::string text = file.Text(needed.Section, needed.Key, "");
     if (text.empty())
       return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueMissing));
-    const std::optional<double> value = LeadingNumber(text);
-    if (!value || !std::isfinite(static_cast<float>(*value)))
+    // Judged as the flight reads it, so that a value passed here is flown as written.
+    const std::optional<double> value = NumberAlone(text, needed.Reading);
+    if (!value)
       return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueNotANumber));
     if (*value < needed.Lowest || *value > needed.Highest)
-      return BadValue(
-          path, needed.Section, needed.Key, text,
-          Translated(ScenarioValueOutOfRange,
-                     {ShortestText(needed.Lowest), ShortestText(needed.Highest)}));
+      return BadValue(path, needed.Section, needed.Key, text,
+                      Translated(ScenarioValueOutOfRange,
+                                 {ShortestText(needed.Lowest), ShortestText(needed.Highest)}));
   }
   if (surface) {
     for (const char* key : NeededTileFiles) {
