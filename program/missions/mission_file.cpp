@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/engine/height_grid.h"
+#include "platform/engine/resources.h"
 #include "platform/win/app_path.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/flight/flight_maths.h"
@@ -325,6 +327,20 @@ std::optional<std::string> ScenarioProblem(const std::string& path, bool surface
       if (text.empty() || text == "Missing")
         return BadValue(path, LandscapeSection, key, text, Translated(ScenarioValueMissing));
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> GroundFileProblem(const std::string& path) {
+  const ProfileFile file(path);
+  const std::string folder = path.substr(0, path.rfind('\\')) + "\\Textures\\";
+  std::string problem;
+  for (int tile = 0; tile < LandTileCount; ++tile) {
+    const std::string n = std::to_string(tile);
+    const std::string picture = file.Text(LandscapeSection, "Land Texture " + n, "Missing");
+    if (!engine::TextureFileInfo(folder + picture, problem)) return problem;
+    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + "temp" + n + ".ht"), &problem))
+      return problem;
   }
   return std::nullopt;
 }
