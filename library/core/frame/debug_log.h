@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <source_location>
 #include <string>
 
@@ -38,4 +39,16 @@ inline int32_t Refused(const char* manager, const std::string& what, int32_t res
                        const std::source_location& where = std::source_location::current()) {
   LogRefusal(manager, where, what);
   return result;
+}
+// True when no pointer of the list is null; otherwise logs "<manager> : <export> : a pointer is
+// missing (null)" in the name of the calling export.
+inline bool PointersGiven(const char* manager, std::initializer_list<const void*> pointers,
+                          const std::source_location& where = std::source_location::current()) {
+  for (const void* pointer : pointers) {
+    if (pointer == nullptr) {
+      LogRefusal(manager, where, "a pointer is missing (null)");
+      return false;
+    }
+  }
+  return true;
 }

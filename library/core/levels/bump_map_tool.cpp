@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/levels/tangent_frames.h"
 #include "library/core/render/bump_maps.h"
@@ -88,10 +89,11 @@ int32_t BumpMapTool_GenerateBufferFromMesh(d3dx::ID3DXMesh** mesh,
                                            IDirect3DIndexBuffer8** indexBuffer) {
   if (vertexBuffer != nullptr) *vertexBuffer = nullptr;
   if (indexBuffer != nullptr) *indexBuffer = nullptr;
-  if (mesh == nullptr || *mesh == nullptr || vertexBuffer == nullptr || indexBuffer == nullptr ||
-      CurrentDevice == nullptr) {
+  if (!PointersGiven("BUMPMAP TOOL", {mesh, vertexBuffer, indexBuffer}) ||
+      !PointersGiven("BUMPMAP TOOL", {*mesh})) {
     return D3DERR_INVALIDCALL;
   }
+  if (CurrentDevice == nullptr) return Refused("BUMPMAP TOOL", "no device", D3DERR_INVALIDCALL);
   d3dx::ComPtr<d3dx::ID3DXMesh> clone;
   HRESULT result =
       (*mesh)->CloneMeshFVF(d3dx::D3DXMESH_SYSTEMMEM, kCloneFormat, CurrentDevice, clone.Out());
