@@ -175,8 +175,7 @@ int32_t BumpMapTool_GenerateBufferFromMesh(d3dx::ID3DXMesh** mesh,
 int32_t BumpMapTool_PseudoVSDOT3(const BumpSourceVertex* source, BumpOutputVertex* output,
                                  const D3DMATRIX* directions, const D3DMATRIX* positions,
                                  D3DVECTOR* light, int32_t count) {
-  if (source == nullptr || output == nullptr || directions == nullptr || positions == nullptr ||
-      light == nullptr) {
+  if (!PointersGiven("BUMPMAP TOOL", {source, output, directions, positions, light})) {
     return 0;
   }
   d3dx::D3DXVECTOR3 towards{{light->x, light->y, light->z}};

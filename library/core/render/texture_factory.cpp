@@ -608,10 +608,10 @@ int32_t TextureFactory_GetUsedTextureMemory() {
 
 int32_t TextureFactory_FixAlpha(IDirect3DTexture8** texture) {
   D3DSURFACE_DESC desc{};
-  if (texture == nullptr || *texture == nullptr || FAILED((*texture)->GetLevelDesc(0, &desc)) ||
-      desc.Format != D3DFMT_A8R8G8B8) {
+  if (!PointersGiven(kTextureManager, {texture}) || !PointersGiven(kTextureManager, {*texture}))
     return E_FAIL;
-  }
+  if (FAILED((*texture)->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8)
+    return Refused(kTextureManager, "not an A8R8G8B8 texture", E_FAIL);
   D3DLOCKED_RECT locked{};
   if (const HRESULT result = (*texture)->LockRect(0, &locked, nullptr, 0); FAILED(result))
     return result;

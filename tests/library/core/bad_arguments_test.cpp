@@ -506,6 +506,13 @@ TEST_F(BadArguments, EveryOtherExportRefusesNullPointersWithALogLine) {
       {"VortanaUtils_SetSettings",
        [] { return VortanaUtils_SetSettings({}, nullptr, nullptr, nullptr); }},
       {"WAD_LoadTextureFromWAD", [] { return WAD_LoadTextureFromWAD(nullptr, {}); }},
+      {"TextureFactory_FixAlpha", [] { return TextureFactory_FixAlpha(nullptr); }, d3d::E_FAIL},
+      {"TextureFactory_LoadBumpTexture",
+       [] { return TextureFactory_LoadBumpTexture(nullptr, nullptr, 0, 0); }},
+      {"TextureFactory_LoadDistorsionBumpMap",
+       [] { return TextureFactory_LoadDistorsionBumpMap(nullptr, nullptr); }},
+      {"BumpMapTool_PseudoVSDOT3",
+       [] { return BumpMapTool_PseudoVSDOT3(nullptr, nullptr, nullptr, nullptr, nullptr, 0); }},
   };
   ExpectRefused(calls);
   for (const auto& returnsOut : {Maths_VectorAddF, Maths_VectorSubtractF})
