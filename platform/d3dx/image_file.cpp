@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -24,6 +25,7 @@ constexpr uint32_t kBmpInfoHeaderBytes = 40;
 constexpr int32_t kBmpPixelsPerMetre = 2835;  // 72 dots per inch
 constexpr uint32_t kBmpRowAlignment = 4;      // bytes
 constexpr uint8_t kOpaque = 0xFF;             // alpha
+constexpr uint64_t kBitsPerByte = 8;
 
 // The file type by its first bytes; TGA has no signature and is what remains.
 D3DXIMAGE_FILEFORMAT FileFormatOf(std::span<const uint8_t> bytes) {
@@ -111,12 +113,12 @@ std::optional<JpegFrame> ReadJpegFrame(std::span<const uint8_t> bytes) {
       // Huffman-coded scans spend at least one bit on each 8 x 8 block of the component at full
       // resolution. A file shorter than that declares a size it does not hold: decoding it would
       // make megapixels of grey at the cost of seconds and hundreds of megabytes, so it is refused
-      // by its header. (Arithmetic coding may spend less and is left to the decoder.)
-      constexpr uint8_t kFirstArithmeticFrame = 0xC9;
-      constexpr uint64_t kBlockSide = 8, kBitsPerByte = 8;
+      // by its header. Arithmetic coding can spend less only on a picture with next to no detail,
+      // which no texture is: it is held to the same measure.
+      constexpr uint64_t kBlockSide = 8;
       const uint64_t blocks = (uint64_t{found.width} + kBlockSide - 1) / kBlockSide *
                               ((uint64_t{found.height} + kBlockSide - 1) / kBlockSide);
-      if (code < kFirstArithmeticFrame && uint64_t{bytes.size()} * kBitsPerByte < blocks) break;
+      if (uint64_t{bytes.size()} * kBitsPerByte < blocks) break;
       return found;
     }
     reader.Skip(std::min<size_t>(length - 2, reader.Remaining()));
@@ -338,6 +340,80 @@ bool FitsStb(std::span<const uint8_t> bytes) {
   return !bytes.empty() && bytes.size() <= static_cast<size_t>(INT_MAX);
 }
 
+// The decoder reads past the end of a file as zeros or leaves the rest of the picture unwritten, so
+// a file cut short, or a few bytes that declare a huge picture, would load as a whole image. These
+// tell whether the file holds all the pixels its header declares.
+
+// BMP: the rows, each padded to four bytes, from the pixel offset (never inside the headers).
+bool HoldsBmpPixels(std::span<const uint8_t> bytes, uint64_t width, uint64_t height) {
+  constexpr size_t kOffsetAt = 10, kCoreHeaderBytes = 12, kCoreBitsAt = 24, kBitsAt = 28;
+  win::ByteReader reader(bytes);
+  reader.Seek(kOffsetAt);
+  const uint64_t offset = reader.U32();
+  const uint64_t headerBytes = reader.U32();
+  reader.Seek(headerBytes == kCoreHeaderBytes ? kCoreBitsAt : kBitsAt);
+  const uint64_t bitsPerPixel = reader.U16();
+  if (!reader.Ok()) return false;
+  const uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * kBmpRowAlignment;
+  const uint64_t pixelsAt = std::max(offset, kBmpFileHeaderBytes + headerBytes);
+  return pixelsAt + rowBytes * height <= bytes.size();
+}
+
+// PNM: "P5" or "P6", blanks and "#" comments, width, height and the largest sample value, one
+// blank, then the samples (two bytes each when the largest is above 255).
+bool HoldsPnmPixels(std::span<const uint8_t> bytes, uint64_t width, uint64_t height,
+                    uint64_t channels) {
+  constexpr uint64_t kLargestByteSample = 255;
+  size_t at = 2;
+  const auto isBlank = [&] { return bytes[at] == ' ' || (bytes[at] >= '\t' && bytes[at] <= '\r'); };
+  uint64_t largest = 0;
+  for (int field = 0; field < 3; ++field) {
+    while (at < bytes.size() && (isBlank() || bytes[at] == '#')) {
+      if (bytes[at] == '#') {
+        while (at < bytes.size() && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+      } else {
+        ++at;
+      }
+    }
+    largest = 0;
+    for (; at < bytes.size() && std::isdigit(bytes[at]); ++at) {
+      largest = std::min(largest * 10 + (bytes[at] - '0'), kLargestByteSample + 1);
+    }
+  }
+  const uint64_t sampleBytes = largest > kLargestByteSample ? 2 : 1;
+  return at + 1 + width * height * channels * sampleBytes <= bytes.size();
+}
+
+// TGA: an 18-byte header, the image identification, the colour map, then the pixels: stored
+// plainly, or in run-length packets (a count byte, then one pixel for a run or count pixels).
+bool HoldsTgaPixels(std::span<const uint8_t> bytes, uint64_t width, uint64_t height) {
+  constexpr size_t kHeaderBytes = 18;
+  constexpr uint8_t kRunLengthTypes = 8, kRunFlag = 0x80, kCountMask = 0x7F;
+  win::ByteReader reader(bytes);
+  const uint64_t idBytes = reader.U8();
+  const bool mapped = reader.U8() != 0;
+  const uint8_t type = reader.U8();
+  reader.U16();  // first colour-map entry
+  const uint64_t mapEntries = reader.U16();
+  const uint64_t mapEntryBytes = (reader.U8() + kBitsPerByte - 1) / kBitsPerByte;
+  reader.Skip(8);  // origin, width, height
+  const uint64_t pixelBytes = (reader.U8() + kBitsPerByte - 1) / kBitsPerByte;
+  const uint64_t mapBytes = mapped ? mapEntries * mapEntryBytes : 0;
+  if (!reader.Ok() || !reader.Seek(kHeaderBytes + idBytes + mapBytes)) {
+    return false;
+  }
+  const uint64_t pixels = width * height;
+  if (type < kRunLengthTypes) return pixels * pixelBytes <= reader.Remaining();
+  for (uint64_t done = 0; done < pixels;) {
+    const uint8_t packet = reader.U8();
+    const uint64_t count = (packet & kCountMask) + 1u;
+    reader.Skip(packet & kRunFlag ? pixelBytes : count * pixelBytes);
+    if (!reader.Ok()) return false;
+    done += count;
+  }
+  return true;
+}
+
 std::optional<D3DXIMAGE_INFO> StbInfo(std::span<const uint8_t> bytes) {
   int width = 0, height = 0, channels = 0;
   if (!FitsStb(bytes) ||
@@ -346,8 +422,23 @@ std::optional<D3DXIMAGE_INFO> StbInfo(std::span<const uint8_t> bytes) {
       width <= 0 || height <= 0) {
     return std::nullopt;
   }
-  return InfoOf(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
-                FormatOfChannels(channels), FileFormatOf(bytes));
+  auto info = InfoOf(static_cast<uint64_t>(width), static_cast<uint64_t>(height),
+                     FormatOfChannels(channels), FileFormatOf(bytes));
+  if (!info) return std::nullopt;
+  bool whole = false;
+  switch (info->ImageFileFormat) {
+    case D3DXIFF_BMP:
+      whole = HoldsBmpPixels(bytes, info->Width, info->Height);
+      break;
+    case D3DXIFF_PPM:
+      whole = HoldsPnmPixels(bytes, info->Width, info->Height, static_cast<uint64_t>(channels));
+      break;
+    default:
+      whole = HoldsTgaPixels(bytes, info->Width, info->Height);
+      break;
+  }
+  if (!whole) return std::nullopt;
+  return info;
 }
 
 struct StbFree {
@@ -355,7 +446,8 @@ struct StbFree {
 };
 
 bool DecodeWithStb(std::span<const uint8_t> bytes, const PixelView& destination) {
-  if (!FitsStb(bytes)) return false;
+  auto info = StbInfo(bytes);
+  if (!info || !IsSizeOf(destination, *info)) return false;
   int width = 0, height = 0, channels = 0;
   std::unique_ptr<stbi_uc, StbFree> rgba(stbi_load_from_memory(
       bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, STBI_rgb_alpha));

@@ -5,7 +5,6 @@
 #include <iterator>
 #include <numbers>
 
-#include "platform/d3dx/image_file.h"
 #include "platform/d3dx/texture.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/landscape.h"
@@ -20,16 +19,27 @@ uint32_t EngineGlobals::MakeColor(float red, float green, float blue, float alph
   return d3dx::D3DXCOLOR(red, green, blue, alpha).ToArgb();
 }
 
+std::optional<d3dx::D3DXIMAGE_INFO> TextureFileInfo(const std::string& programPath,
+                                                    std::string& problem) {
+  const std::string path = win::ResolvePath(programPath).string();
+  problem = win::FileTooLarge(path, d3dx::kMaxImageFileBytes, "an image");
+  if (!problem.empty()) return std::nullopt;
+  d3dx::D3DXIMAGE_INFO info{};
+  if (d3dx::D3DXGetImageInfoFromFileA(path.c_str(), &info) != d3d::D3D_OK) {
+    problem = "cannot read the image " + path;
+    return std::nullopt;
+  }
+  return info;
+}
+
 int32_t EngineTextureFactory::LoadTexture(const std::string& programPath, const std::string& name,
                                           int32_t width, int32_t height, uint32_t colourKey,
                                           int32_t, int32_t) {
+  std::string problem;
+  const std::optional<d3dx::D3DXIMAGE_INFO> found = TextureFileInfo(programPath, problem);
+  if (!found) throw EngineError("LoadTexture: " + problem);
+  const d3dx::D3DXIMAGE_INFO& info = *found;
   const std::string path = win::ResolvePath(programPath).string();
-  if (std::string tooLarge = win::FileTooLarge(path, d3dx::kMaxImageFileBytes, "an image");
-      !tooLarge.empty())
-    throw EngineError("LoadTexture: " + tooLarge);
-  d3dx::D3DXIMAGE_INFO info{};
-  if (d3dx::D3DXGetImageInfoFromFileA(path.c_str(), &info) != d3d::D3D_OK)
-    throw EngineError("LoadTexture: cannot read the image " + path);
   double w = width > 0 ? width : static_cast<double>(info.Width);
   double h = height > 0 ? height : static_cast<double>(info.Height);
   const double most = engine_.MaxTextureSide();

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/d3d/types.h"
+#include "platform/d3dx/image_file.h"
 #include "platform/d3dx/math.h"
 #include "platform/engine/engine.h"
 
@@ -29,6 +31,12 @@ class EngineGlobals {
  private:
   Engine& engine_;
 };
+
+// The description of the image file at a program path that LoadTexture would load; nothing, with
+// `problem` naming the file and what is wrong (too large for the image reader, or no image it
+// reads), when it cannot.
+std::optional<d3dx::D3DXIMAGE_INFO> TextureFileInfo(const std::string& programPath,
+                                                    std::string& problem);
 
 class EngineTextureFactory {
  public:

@@ -112,8 +112,19 @@ void WriteAll(ReplacingFile& file, std::span<const uint8_t> bytes) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> ReplacedFile(const std::filesystem::path& path) {
+  std::error_code error;
+  if (std::filesystem::symlink_status(path, error).type() != std::filesystem::file_type::symlink)
+    return path;
+  std::filesystem::path target = std::filesystem::weakly_canonical(path, error);
+  if (error) return std::nullopt;
+  return target;
+}
+
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
-  ReplacingFile file(path);
+  const std::optional<std::filesystem::path> target = ReplacedFile(path);
+  if (!target) return false;
+  ReplacingFile file(*target);
   WriteAll(file, bytes);
   return file.Commit();
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,8 +89,12 @@ class ReplacingFile {
   bool failed_ = false;
 };
 
-// Replaces the file at path with bytes through a ReplacingFile. False when the file could not be
-// written.
+// The file that replacing path replaces: through a symbolic link, the file the link points to, so
+// that the link stays. Nothing when the link cannot be followed.
+std::optional<std::filesystem::path> ReplacedFile(const std::filesystem::path& path);
+
+// Replaces the file at path (through a link, the file it points to) with bytes through a
+// ReplacingFile. False when the file could not be written.
 bool WriteFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
 // Writes bytes as a new file at path through a ReplacingFile that never replaces: a file that has

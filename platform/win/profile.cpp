@@ -359,13 +359,12 @@ struct WriteTarget {
 };
 
 // Nothing when the file may not be written.
-std::optional<WriteTarget> OpenForWriting(std::filesystem::path path) {
+std::optional<WriteTarget> OpenForWriting(const std::filesystem::path& name) {
   // Writing through a link replaces the file it points to, not the link.
+  const std::optional<std::filesystem::path> replaced = ReplacedFile(name);
+  if (!replaced) return std::nullopt;
+  const std::filesystem::path& path = *replaced;
   std::error_code error;
-  if (std::filesystem::symlink_status(path, error).type() == std::filesystem::file_type::symlink) {
-    path = std::filesystem::weakly_canonical(path, error);
-    if (error) return std::nullopt;
-  }
   bool present = std::filesystem::exists(path, error);
   if (error) return std::nullopt;
   // A file marked read-only is not replaced, whoever writes: the mark holds even for a user whose
@@ -377,7 +376,7 @@ std::optional<WriteTarget> OpenForWriting(std::filesystem::path path) {
                      std::filesystem::perms::none) {
     return std::nullopt;
   }
-  WriteTarget target{std::move(path), {}};
+  WriteTarget target{path, {}};
   if (present) {
     auto contents = ReadWholeFile(target.path);
     if (!contents) return std::nullopt;

@@ -61,6 +61,13 @@ bool IsWholeNumber(std::string_view text) {
   return at == text.size();
 }
 
+std::optional<float> SingleReading(std::string_view text) {
+  const std::optional<double> value = win::LeadingFiniteNumber(text);
+  return value && std::fabs(*value) <= std::numeric_limits<float>::max()
+             ? std::optional(static_cast<float>(*value))
+             : std::nullopt;
+}
+
 }  // namespace
 
 std::string ProgramFolder() { return win::AppPath(); }
@@ -123,6 +130,14 @@ std::optional<int16_t> ToShort(std::string_view text) { return ToInteger<int16_t
 
 bool ToFlag(std::string_view text) { return ToValue(text) != 0.0; }
 
+std::optional<double> NumberAlone(std::string_view text, NumberReading reading) {
+  if (!IsWholeNumber(text)) return std::nullopt;
+  const std::optional<float> value =
+      reading == NumberReading::Decimal ? win::ParseFiniteDecimal(text) : SingleReading(text);
+  if (!value) return std::nullopt;
+  return *value;
+}
+
 std::string ProfileFile::Text(const std::string& section, const std::string& key,
                               const std::string& defaultText) const {
   return Read(section, key, defaultText);
@@ -173,12 +188,7 @@ double ProfileFile::Value(const std::string& section, const std::string& key,
 
 float ProfileFile::SingleValue(const std::string& section, const std::string& key,
                                const std::string& defaultText) const {
-  return Converted<float>(section, key, defaultText, [](std::string_view text) {
-    const std::optional<double> value = win::LeadingFiniteNumber(text);
-    return value && std::fabs(*value) <= std::numeric_limits<float>::max()
-               ? std::optional(static_cast<float>(*value))
-               : std::nullopt;
-  });
+  return Converted<float>(section, key, defaultText, SingleReading);
 }
 
 int32_t ProfileFile::Whole(const std::string& section, const std::string& key,

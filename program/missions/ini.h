@@ -84,6 +84,14 @@ Integer Fits(std::optional<Integer> value) {
 // True when the leading number is not 0.
 bool ToFlag(std::string_view text);
 
+// The two ways a file's number is read: ProfileFile::Number's decimal ("." or "," as separator)
+// and ProfileFile::SingleValue's leading number ("." only, into a float).
+enum class NumberReading { Decimal, Single };
+// The number that reading takes from text when the text is one number alone and the number can be
+// used; nothing when the reader would drop text after it ("0x10", "1.2.3") or fall back on its
+// default. A check of a file that must be read as written judges its numbers by this.
+std::optional<double> NumberAlone(std::string_view text, NumberReading reading);
+
 // How a file tells of a value that could not be used: a line in the log (the scenario, layout and
 // assignment files), or the section and the text read in a message box (the settings file).
 enum class BadValueLine { Logged, Shown };

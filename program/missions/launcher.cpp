@@ -84,6 +84,10 @@ void DriverDialog_Form_Load() {
     DesktopCaps = {screen.widthPixels, screen.heightPixels, screen.bitsPerPixel, screen.refreshHz};
     UpdateAdapter();
     UpdateVideoModes(form.AdapterIndex);
+    // The Startup Window read from the settings is one of the listed views, chosen by its place:
+    // a language change takes the choice over by place, in the new language's words.
+    for (int id = FirstViewNameId; id < FirstViewNameId + ViewNameCount; ++id)
+      form.Combo3.AddItem(UiText[static_cast<size_t>(id)]);
     ShowLoadingStep(UiText[LoadingIniFileTextId], false, 0);
     LoadSettings();
     // Each bar's caption names its value from the start, also a value the settings left unchanged.
@@ -93,8 +97,6 @@ void DriverDialog_Form_Load() {
           DriverDialog_HScrollRocks_Change})
       caption();
     FillMissionList();
-    for (int id = FirstViewNameId; id < FirstViewNameId + ViewNameCount; ++id)
-      form.Combo3.AddItem(UiText[static_cast<size_t>(id)]);
     InitEngineAndWindow();
   } catch (const std::exception& error) {
     // The launcher stays for Quit and the other dialogs; Continue stays off.

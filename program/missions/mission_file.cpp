@@ -1,13 +1,12 @@
 #include "program/missions/mission_file.h"
 
-#include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "platform/engine/height_grid.h"
+#include "platform/engine/resources.h"
 #include "platform/win/app_path.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/flight/flight_maths.h"
@@ -247,6 +246,8 @@ struct NeededNumber {
   const char* Key;
   double Lowest;
   double Highest;
+  // How the flight reads the key.
+  NumberReading Reading = NumberReading::Decimal;
 };
 
 constexpr double FarFeet = 1e7;        // ft, well beyond any site or orbit the program flies
@@ -280,7 +281,7 @@ const NeededNumber NeededNumbers[] = {
     {FlightSection, "VelocityX", -FastFeet, FastFeet},
     {FlightSection, "VelocityY", -FastFeet, FastFeet},
     {FlightSection, "VelocityZ", -FastFeet, FastFeet},
-    {LandscapeSection, "Moon Radius", -1e9, 1e9},
+    {LandscapeSection, "Moon Radius", -1e9, 1e9, NumberReading::Single},
 };
 
 // The landscape tiles' files of a surface flight.
@@ -297,16 +298,6 @@ std::string ShortestText(double value) {
   return text.str();
 }
 
-// The leading number of a value as the readers take it ("." or ",", a type mark after it).
-std::optional<double> LeadingNumber(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double value = std::strtod(start, &end);
-  if (end == start) return std::nullopt;
-  return value;
-}
-
 std::string BadValue(const std::string& path, const char* section, const std::string& key,
                      const std::string& text, const std::string& reason) {
   return win::ResolvePath(path).string() + "\n[" + section + "] " + key + "=" + text + "\n" +
@@ -321,14 +312,14 @@ std::optional<std::string> ScenarioProblem(const std::string& path, bool surface
     const std::string text = file.Text(needed.Section, needed.Key, "");
     if (text.empty())
       return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueMissing));
-    const std::optional<double> value = LeadingNumber(text);
-    if (!value || !std::isfinite(static_cast<float>(*value)))
+    // Judged as the flight reads it, so that a value passed here is flown as written.
+    const std::optional<double> value = NumberAlone(text, needed.Reading);
+    if (!value)
       return BadValue(path, needed.Section, needed.Key, text, Translated(ScenarioValueNotANumber));
     if (*value < needed.Lowest || *value > needed.Highest)
-      return BadValue(
-          path, needed.Section, needed.Key, text,
-          Translated(ScenarioValueOutOfRange,
-                     {ShortestText(needed.Lowest), ShortestText(needed.Highest)}));
+      return BadValue(path, needed.Section, needed.Key, text,
+                      Translated(ScenarioValueOutOfRange,
+                                 {ShortestText(needed.Lowest), ShortestText(needed.Highest)}));
   }
   if (surface) {
     for (const char* key : NeededTileFiles) {
@@ -336,6 +327,20 @@ std::optional<std::string> ScenarioProblem(const std::string& path, bool surface
       if (text.empty() || text == "Missing")
         return BadValue(path, LandscapeSection, key, text, Translated(ScenarioValueMissing));
     }
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> GroundFileProblem(const std::string& path) {
+  const ProfileFile file(path);
+  const std::string folder = path.substr(0, path.rfind('\\')) + "\\Textures\\";
+  std::string problem;
+  for (int tile = 0; tile < LandTileCount; ++tile) {
+    const std::string n = std::to_string(tile);
+    const std::string picture = file.Text(LandscapeSection, "Land Texture " + n, "Missing");
+    if (!engine::TextureFileInfo(folder + picture, problem)) return problem;
+    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + "temp" + n + ".ht"), &problem))
+      return problem;
   }
   return std::nullopt;
 }

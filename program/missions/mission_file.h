@@ -34,6 +34,12 @@ std::string PrecisionSection(const std::string& prefix);
 // flight may start. A surface flight also needs its landscape tiles' files named.
 std::optional<std::string> ScenarioProblem(const std::string& path, bool surface);
 
+// The first of a surface flight's ground files that the flight could not load: for each
+// landscape tile, the picture that the scenario at path (a program path) names as "Land Texture
+// <n>" and the heights "temp<n>.ht", both in the Textures folder beside it. The file and what is
+// wrong with it (missing, unreadable, too large); nothing when every one loads.
+std::optional<std::string> GroundFileProblem(const std::string& path);
+
 // Reads the flight state and parameters of the scenario file.
 void LoadMissionFile();
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -146,10 +148,17 @@ int32_t MissionTypeOf(const std::string& name) {
 bool ChosenFlightFlyable() {
   const std::string mission = DriverDialog->Combo1.Text();
   const std::string path = MissionsFolder() + mission + "\\" + GetSelectedFlightName() + ".sit";
-  const auto problem = ScenarioProblem(path, MissionTypeOf(mission) != OrbitalMission);
+  const bool surface = MissionTypeOf(mission) != OrbitalMission;
+  // A ground file the world cannot load would end the program midway through building it.
+  const char* refusal = ScenarioRefused;
+  std::optional<std::string> problem = ScenarioProblem(path, surface);
+  if (!problem && surface) {
+    refusal = GroundFileRefused;
+    problem = GroundFileProblem(path);
+  }
   if (!problem) return true;
-  forms::MsgBox(EnsureTralexa().GetTranslation(ScenarioRefused) + "\n" + *problem,
-                forms::MsgBoxButtons::Ok, forms::MsgBoxIcon::Exclamation);
+  forms::MsgBox(EnsureTralexa().GetTranslation(refusal) + "\n" + *problem, forms::MsgBoxButtons::Ok,
+                forms::MsgBoxIcon::Exclamation);
   return false;
 }
 

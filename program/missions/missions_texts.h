@@ -21,6 +21,8 @@ inline constexpr char ScenarioRefused[] =
 inline constexpr char ScenarioValueMissing[] = "The value is missing.";
 inline constexpr char ScenarioValueNotANumber[] = "The value is not a finite number.";
 inline constexpr char ScenarioValueOutOfRange[] = "The value is outside %s to %s.";
+inline constexpr char GroundFileRefused[] =
+    "The flight cannot start: a ground file of its mission cannot be used.";
 inline constexpr char ReplayNotSaved[] = "The replay could not be saved:";
 inline constexpr char ReplayNotPlayed[] = "The replay cannot be played back:";
 inline constexpr char ReplayNameRefused[] = "A replay name may not hold \\, / or two dots.";
@@ -43,12 +45,33 @@ inline constexpr char PathNodesWrittenText[] = "Path Nodes Written";
 
 inline constexpr char NoJoystickText[] = "No Joystick Connected";
 
-inline constexpr std::array MissionsTexts = {
-    SettingsNotSaved,     ScoreFileNotWritten, ScoreFileKeptAside,  ScoreFileRefused,
-    ScoreFileUnreadable,  ScoreFileWrongLength, ScoreFileNameNotText, ScoreFileScoreOutOfRange,
-    KeptAsText,           ClearPilotsQuestion, ScenarioRefused,     ScenarioValueMissing,
-    ScenarioValueNotANumber, ScenarioValueOutOfRange, ReplayNotSaved,
-    ReplayNotPlayed,      ReplayNameRefused,   ReplayEndsEarly,     ReplayTooLong,
-    ReplayUnreadable,     NoDisplayModesText,  DirectXProblemTitle, DirectXTooOldText,
-    TryAnywayText,        MiracleText,         ToolFileNotWritten,  PathNodesRefused,
-    PathNodesWrittenText, NoJoystickText};
+inline constexpr std::array MissionsTexts = {SettingsNotSaved,
+                                             ScoreFileNotWritten,
+                                             ScoreFileKeptAside,
+                                             ScoreFileRefused,
+                                             ScoreFileUnreadable,
+                                             ScoreFileWrongLength,
+                                             ScoreFileNameNotText,
+                                             ScoreFileScoreOutOfRange,
+                                             KeptAsText,
+                                             ClearPilotsQuestion,
+                                             ScenarioRefused,
+                                             ScenarioValueMissing,
+                                             ScenarioValueNotANumber,
+                                             ScenarioValueOutOfRange,
+                                             GroundFileRefused,
+                                             ReplayNotSaved,
+                                             ReplayNotPlayed,
+                                             ReplayNameRefused,
+                                             ReplayEndsEarly,
+                                             ReplayTooLong,
+                                             ReplayUnreadable,
+                                             NoDisplayModesText,
+                                             DirectXProblemTitle,
+                                             DirectXTooOldText,
+                                             TryAnywayText,
+                                             MiracleText,
+                                             ToolFileNotWritten,
+                                             PathNodesRefused,
+                                             PathNodesWrittenText,
+                                             NoJoystickText};

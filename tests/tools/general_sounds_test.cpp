@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <string>
 #include <thread>
@@ -21,8 +22,11 @@ namespace {
 constexpr size_t MaxSoundBytes = 8u << 20;
 const std::string kFolder = MAROVIN_PROGRAM_FOLDER "/General Sounds/";
 
+// A file of the program folder by its path there; a bare name is one of the general sounds.
 std::vector<uint8_t> Bytes(const std::string& name) {
-  auto bytes = win::ReadFileBytes(kFolder + name, MaxSoundBytes);
+  const std::string path =
+      name.find('/') == std::string::npos ? kFolder + name : MAROVIN_PROGRAM_FOLDER "/" + name;
+  auto bytes = win::ReadFileBytes(path, MaxSoundBytes);
   EXPECT_TRUE(bytes) << name;
   return bytes.value_or(std::vector<uint8_t>{});
 }
@@ -131,6 +135,33 @@ TEST(ProgramFolderGeneralSounds, TheDefaultMusicRepeatsInNeitherEarUnderTheEngin
                                    stereo.begin() + 4 * kFramesPerSecond);
   for (size_t channel : {0u, 1u}) EXPECT_GT(Repetition(heard, channel, 401), 0.5) << channel;
   EXPECT_LT(Rms(heard), Rms(Samples("DescentEngineNoise.wav")) / 3);
+}
+
+int Peak(const std::vector<int16_t>& samples) {
+  int peak = 0;
+  for (const int16_t s : samples) peak = std::max(peak, std::abs(int{s}));
+  return peak;
+}
+
+// Every spoken clip of the phrase list, played at full volume over the descent engine's roar at
+// full volume, stays below full scale wherever the two peaks meet: the mixer adds them and clips
+// what passes it. The voices at -1 dB clipped in nearly every callout of a landing.
+TEST(ProgramFolderGeneralSounds, EveryVoiceOverTheEngineStaysBelowFullScale) {
+  constexpr int kFullScale = 32767;
+  const int roar = Peak(Samples("DescentEngineNoise.wav"));
+  std::ifstream phrases(MAROVIN_DATA "/sources/phrases.txt");
+  int clips = 0;
+  for (std::string line; std::getline(phrases, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    const std::string folder = line.substr(0, line.find('|'));
+    const size_t fileAt = folder.size() + 1;
+    const std::string file = line.substr(fileAt, line.find('|', fileAt) - fileAt);
+    const std::string path =
+        folder == "General Sounds" ? file : "Missions/" + folder + "/Sound/" + file;
+    EXPECT_LT(Peak(Samples(path)) + roar, kFullScale) << path;
+    ++clips;
+  }
+  EXPECT_GT(clips, 200);
 }
 
 TEST(ProgramFolderGeneralSounds, TheDefaultMusicIsAnMp3) {

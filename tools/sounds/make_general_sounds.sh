@@ -53,8 +53,9 @@ effect click.wav 0.02 square 1800 -- fade q 0.001 0.02 0.015 gain -6
 # Loops: the engine's rumble and the jets' steady hiss.
 # The rumble has no wander of its own below 30 Hz, or its level would drift from pass to pass.
 # Its roar reaches up to where small speakers play, so that the user hears it swell with the
-# throttle rather than feel a hum.
-loop DescentEngineNoise.wav 4 brownnoise pinknoise -- highpass 30 lowpass 3000 gain -n -3
+# throttle rather than feel a hum. It leaves the callouts spoken over it room below full scale
+# (radio_voice.sh).
+loop DescentEngineNoise.wav 4 brownnoise pinknoise -- highpass 30 lowpass 3000 gain -n -6
 loop rcscont.wav 2 whitenoise -- gain -10 sinc 2000-6000 gain -n -6
 # Single events.
 effect RCSBoom2.wav 0.3 brownnoise -- lowpass 900 fade q 0.005 0.3 0.28 gain -n -2

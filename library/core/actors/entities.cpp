@@ -269,7 +269,7 @@ int32_t Entity_SetName(int32_t entity, const char* name) {
 }
 
 int32_t Entity_GetEntityIDByName(const char* name) {
-  if (name == nullptr) return -1;
+  if (!PointersGiven("ENTITY MANAGER", {name})) return -1;
   for (const EntityRecord& record : EntityTable)
     if (record.inUse && record.name == name) return record.identifier;
   return -1;

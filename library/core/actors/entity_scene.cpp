@@ -561,7 +561,7 @@ int32_t Scene_Collide(const D3DVECTOR* start, const D3DVECTOR* end, float* dista
 
 int32_t Scene_AdvancedCollision(const D3DVECTOR* start, const D3DVECTOR* end,
                                 CollisionResult* result, int32_t kind, int32_t nearest) {
-  if (result == nullptr) return 0;
+  if (!PointersGiven("ENTITY CREATION", {result})) return 0;
   bool found = false;
   CollisionResult best{};
   best.distance = kNearestCollisionBound;

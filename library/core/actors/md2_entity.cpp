@@ -6,6 +6,7 @@
 #include "library/core/actors/actor_resources.h"
 #include "library/core/actors/keyframe_clock.h"
 #include "library/core/actors/md2_draw.h"
+#include "library/core/frame/debug_log.h"
 
 using d3d::D3DMATRIX;
 using d3d::D3DVECTOR;
@@ -82,7 +83,7 @@ int32_t MD2_SegmentTest(const EntityRecord& record, const D3DVECTOR* start, cons
 
 int32_t CreateEntityMD2(const char* path, const char* name, int32_t* entity, int32_t loadTextures) {
   if (entity != nullptr) *entity = 0;
-  if (path == nullptr) return 0;
+  if (!PointersGiven("MD2 SYSTEM", {path})) return 0;
   AddLog("MD2 SYSTEM : Creating new md2 entity '%s' ('%s') ", path, name != nullptr ? name : "");
   int32_t slot = MD2_FindModel(path);
   if (slot < 0) slot = MD2_LoadModel(path, loadTextures);

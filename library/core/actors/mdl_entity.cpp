@@ -7,6 +7,7 @@
 #include "library/core/actors/actor_resources.h"
 #include "library/core/actors/keyframe_clock.h"
 #include "library/core/actors/model_shaders.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/geometry/maths.h"
 
@@ -209,7 +210,8 @@ void MDL_DrawHitBoxes(const EntityRecord& record) {
 
 int32_t CreateEntity(const char* path, const char* name, int32_t* entity, int32_t loadTextures) {
   if (entity != nullptr) *entity = 0;
-  if (path == nullptr) return 0;
+  if (!PointersGiven("MDL SYSTEM", {path})) return 0;
+  if (CurrentDevice == nullptr) return Refused("MDL SYSTEM", "no device");
   int32_t slot = MDL_FindModel(path);
   if (slot < 0) slot = MDL_LoadModel(path, loadTextures);
   if (slot < 0) return 0;

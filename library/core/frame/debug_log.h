@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 inline constexpr size_t kLogTextSize =
@@ -45,4 +46,16 @@ inline int32_t Refused(const char* manager, const std::string& what, int32_t res
                        CallSite where = CallSite::Here()) {
   LogRefusal(manager, where, what);
   return result;
+}
+// True when no pointer of the list is null; otherwise logs "<manager> : <export> : a pointer is
+// missing (null)" in the name of the calling export.
+inline bool PointersGiven(const char* manager, std::initializer_list<const void*> pointers,
+                          CallSite where = CallSite::Here()) {
+  for (const void* pointer : pointers) {
+    if (pointer == nullptr) {
+      LogRefusal(manager, where, "a pointer is missing (null)");
+      return false;
+    }
+  }
+  return true;
 }

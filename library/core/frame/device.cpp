@@ -71,7 +71,7 @@ int32_t GetDllVersion(int32_t* version, int32_t* revision) {
 }
 
 int32_t GetPathDLL(char* destination) {
-  if (destination == nullptr) return 0;
+  if (!PointersGiven(kManager, {destination})) return 0;
   CopyToField(destination, kPathBufferSize, LibraryFilePath());
   return 1;
 }
@@ -148,7 +148,7 @@ int32_t Internal_SendMesh(d3dx::ID3DXMesh** mesh) {
 }
 
 int32_t Internal_GetMesh(int32_t identifier, d3dx::ID3DXMesh** mesh) {
-  if (mesh == nullptr) return 0;
+  if (!PointersGiven(kManager, {mesh})) return 0;
   *mesh = nullptr;
   // Cleared first, so that a callback that sends nothing cannot hand back the previous mesh.
   MeshMailbox = nullptr;

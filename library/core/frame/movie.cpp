@@ -1,6 +1,7 @@
 // Movie capture: frames of a surface (the back buffer, as a rule) recorded as an AVI movie of
 // uncompressed 24-bit frames, or dumped raw, byte for byte as the surface holds them.
 #include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -40,9 +41,12 @@ struct Movie {
 Movie movie;
 FILE* rawDump = nullptr;
 
-uint32_t RowBytes(uint32_t width) {
-  return (width * kFrameBytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+// The bytes of a frame's rows, each padded to the alignment; in 64 bits, so that no size wraps.
+uint64_t FrameBytes(uint64_t width, uint64_t height) {
+  return (width * kFrameBytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment * height;
 }
+
+uint32_t RowBytes(uint32_t width) { return static_cast<uint32_t>(FrameBytes(width, 1)); }
 
 // One channel of a 16-bit pixel: where it lies and how far it is shifted up to 8 bits.
 struct Channel {
@@ -141,15 +145,23 @@ int32_t System_OpenMovie(const char* fileName, int32_t width, int32_t height, in
       (depth != 16 && depth != 32) || framesPerSecond <= 0) {
     return Refused("MOVIE", "no file name, or a bad size, depth or rate", win::AVIERR_BADPARAM);
   }
+  // A frame's bytes are a 32-bit count in the file's headers.
+  const uint64_t frameBytes =
+      FrameBytes(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  if (frameBytes > UINT32_MAX) {
+    return Refused("MOVIE",
+                   "a frame of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " is too large for a movie",
+                   win::AVIERR_BADPARAM);
+  }
   movie.width = static_cast<uint32_t>(width);
   movie.height = static_cast<uint32_t>(height);
   movie.depth = depth;
   movie.frameCounter = 0;
-  const uint32_t frameBytes = RowBytes(movie.width) * movie.height;
   movie.format.biWidth = width;
   movie.format.biHeight = height;
   movie.format.biBitCount = kFrameBits;
-  movie.format.biSizeImage = frameBytes;
+  movie.format.biSizeImage = static_cast<uint32_t>(frameBytes);
 
   const uint32_t version = win::VideoForWindowsVersion();
   if (version < win::kVideoForWindowsVersion) return static_cast<int32_t>(version >> 16);
@@ -168,7 +180,7 @@ int32_t System_OpenMovie(const char* fileName, int32_t width, int32_t height, in
   info.fccHandler = 0;
   info.dwScale = 1;
   info.dwRate = static_cast<uint32_t>(framesPerSecond);
-  info.dwSuggestedBufferSize = frameBytes;
+  info.dwSuggestedBufferSize = static_cast<uint32_t>(frameBytes);
   info.rcFrame = {0, 0, width, height};
   result = win::AVIFileCreateStream(movie.file, &movie.stream, &info);
   if (result != win::AVIERR_OK) {
@@ -224,9 +236,9 @@ int32_t System_CloseMovie() {
 
 int32_t VideoSystem_Open(const char* fileName, int32_t first, int32_t second, int32_t third) {
   CloseRawDump();
-  if (fileName == nullptr || fileName[0] == '\0') return 0;
+  if (fileName == nullptr || fileName[0] == '\0') return Refused("MOVIE", "no file name");
   rawDump = std::fopen(HostPath(fileName).c_str(), "wb");
-  if (rawDump == nullptr) return 0;
+  if (rawDump == nullptr) return Refused("MOVIE", "couldn't open " + std::string(fileName));
   const int32_t header[] = {third, first, second};
   size_t written = 0;
   for (const int32_t value : header) written = std::fwrite(&value, sizeof value, 1, rawDump);
@@ -235,7 +247,7 @@ int32_t VideoSystem_Open(const char* fileName, int32_t first, int32_t second, in
 }
 
 int32_t VideoSystem_AddFrame(IDirect3DSurface8** surface) {
-  if (rawDump == nullptr) return E_FAIL;
+  if (rawDump == nullptr) return Refused("MOVIE", "no raw video file open", E_FAIL);
   if (surface == nullptr || *surface == nullptr) return D3DERR_INVALIDCALL;
   D3DSURFACE_DESC desc{};
   HRESULT result = (*surface)->GetDesc(&desc);

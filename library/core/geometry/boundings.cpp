@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/geometry/mesh_faces.h"
@@ -124,6 +125,7 @@ int32_t BoundingSphere_Initialize() {
 
 int32_t BoundingBox2_Test(const D3DVECTOR* origin, const D3DVECTOR* segment, const D3DVECTOR* min,
                           const D3DVECTOR* max, void*, D3DVECTOR* point, D3DVECTOR* normal) {
+  if (!PointersGiven(kMathsManager, {origin, segment, min, max, point, normal})) return 0;
   const D3DXVECTOR3 o = AsVector(*origin), s = AsVector(*segment);
   const D3DXVECTOR3 low = AsVector(*min), high = AsVector(*max);
   const std::array<float, 6> d = {-high.z, low.z, -high.y, low.y, -high.x, low.x};
@@ -151,6 +153,8 @@ int32_t BoundingBox2_Test(const D3DVECTOR* origin, const D3DVECTOR* segment, con
 int32_t BoundingBox_Test(const D3DVECTOR* origin, const D3DVECTOR* direction, const D3DVECTOR* min,
                          const D3DVECTOR* max, float* distance, D3DVECTOR* point,
                          D3DVECTOR* normal) {
+  if (!PointersGiven(kMathsManager, {origin, direction, min, max, distance, point, normal}))
+    return 0;
   const D3DXVECTOR3 o = AsVector(*origin);
   const D3DXVECTOR3 d = Normalised(AsVector(*direction));
   const float x0 = min->x, y0 = min->y, z0 = min->z, x1 = max->x, y1 = max->y, z1 = max->z;
@@ -185,7 +189,9 @@ int32_t BoundingBox_Test(const D3DVECTOR* origin, const D3DVECTOR* direction, co
 int32_t BoundingSphere_Test(const D3DVECTOR* origin, const D3DVECTOR* direction, int32_t,
                             float radius, D3DVECTOR* point, D3DVECTOR* normal, float* distance,
                             const d3d::D3DMATRIX* world) {
-  if (DebugSphere == nullptr) return 0;
+  if (!PointersGiven(kMathsManager, {origin, direction, point, normal, distance, world})) return 0;
+  if (DebugSphere == nullptr)
+    return Refused(kMathsManager, "no debug sphere before BoundingSphere_Initialize");
   // The ray is carried into the unit sphere's space, where the mesh is tested; its hit comes back
   // through the placement.
   D3DXMATRIX scaling, placement, inverse;
@@ -224,6 +230,7 @@ int32_t BoundingSphere_Test(const D3DVECTOR* origin, const D3DVECTOR* direction,
 int32_t BoundingBox_Draw(const D3DVECTOR* min, const D3DVECTOR* max, const d3d::D3DMATRIX* world,
                          uint32_t colour) {
   using namespace d3d;
+  if (!PointersGiven(kMathsManager, {min, max, world})) return 0;
   if (CurrentDevice == nullptr) return 0;
   std::array<ColouredVertex, kBoxCornerCount> corners{};
   for (int i = 0; i < kBoxCornerCount; ++i) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/vortanautil.h"
 
@@ -63,6 +64,7 @@ int32_t Frustum_IsSphereVisible(const d3d::D3DVECTOR* centre, float radius,
 
 int32_t ComputeClipPlanes(d3dx::D3DXPLANE* planes, const d3d::D3DMATRIX* view,
                           const d3d::D3DMATRIX* projection) {
+  if (!PointersGiven(kMathsManager, {planes, view, projection})) return 0;
   const D3DXMATRIX v = AsMatrix(*view);
   const D3DXMATRIX p = AsMatrix(*projection);
   D3DXMATRIX m;
@@ -81,7 +83,9 @@ int32_t ComputeClipPlanes(d3dx::D3DXPLANE* planes, const d3d::D3DMATRIX* view,
 int32_t ComputeClipPlanesRTS(SAFEARRAY** planes, const d3d::D3DVECTOR* eye,
                              const d3d::D3DVECTOR* target, const float* fieldOfView,
                              const float* distance) {
-  if (planes == nullptr || *planes == nullptr) return 0;
+  if (!PointersGiven(kMathsManager, {planes, eye, target, fieldOfView, distance}) ||
+      !PointersGiven(kMathsManager, {*planes}))
+    return 0;
   SAFEARRAY* array = *planes;
   if (array->cbElements != sizeof(D3DXPLANE) ||
       array->rgsabound[0].cElements < kFrustumPlaneCount || array->pvData == nullptr) {
@@ -118,5 +122,6 @@ int32_t ComputeClipPlanesRTS(SAFEARRAY** planes, const d3d::D3DVECTOR* eye,
 
 int32_t CheckVisibilitySphere2(int32_t, const d3d::D3DVECTOR* centre, const float* radius,
                                const d3d::D3DMATRIX* world) {
+  if (!PointersGiven(kMathsManager, {centre, radius})) return 0;
   return Frustum_IsSphereVisible(centre, *radius, world);
 }

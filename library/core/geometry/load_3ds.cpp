@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/toolkit3ds/chunk_database.h"
 #include "library/toolkit3ds/error_stack.h"
@@ -24,6 +25,8 @@ int32_t CenterSwitch = 0;
 int32_t LocalMatSwitch = 0;
 
 namespace {
+
+constexpr char kLoaderManager[] = "MESH MANAGER 3DS LOADER";
 
 // 16-bit indices over the meshes of one file, with room to spare.
 constexpr uint32_t kMaxVertices = 64000;
@@ -264,7 +267,10 @@ int32_t LoadFile(const char* path, bool swap, Variant variant, d3dx::D3DXVECTOR3
     return kNotLoaded;
   }
   const std::vector<Mesh3ds*>& meshes = session.Meshes();
-  if (meshes.empty()) return kNotLoaded;
+  if (meshes.empty()) {
+    AddLog("%s : The file %s holds no mesh.", kLoaderManager, path);
+    return kNotLoaded;
+  }
 
   uint32_t vertexCount = 0, faceCount = 0;
   for (const Mesh3ds* mesh : meshes) vertexCount += static_cast<uint32_t>(mesh->vertexarray.size());
@@ -421,7 +427,8 @@ MAT3DSC DefaultMaterialRecord3ds(const char* objectName) {
 int32_t Load3DS(int32_t swap, int32_t, const char* path, SAFEARRAY** materials,
                 d3dx::D3DXVECTOR3* center, float* radius, d3dx::ID3DXBuffer** adjacency,
                 d3dx::ID3DXMesh** mesh) {
-  if (materials == nullptr || adjacency == nullptr || mesh == nullptr) return kNotLoaded;
+  if (!PointersGiven(kLoaderManager, {path, materials, center, radius, adjacency, mesh}))
+    return kNotLoaded;
   LoadResult result;
   if (LoadFile(path, swap != 0, Variant::Automation, center, radius, &result) != kLoaded)
     return kNotLoaded;
@@ -438,9 +445,9 @@ int32_t Load3DS(int32_t swap, int32_t, const char* path, SAFEARRAY** materials,
 int32_t Load3DS_C(int32_t swap, int32_t, const char* path, MAT3DSC** materials,
                   int32_t* materialCount, d3dx::D3DXVECTOR3* center, float* radius,
                   d3dx::ID3DXBuffer** adjacency, d3dx::ID3DXMesh** mesh) {
-  if (materials == nullptr || materialCount == nullptr || adjacency == nullptr || mesh == nullptr) {
+  if (!PointersGiven(kLoaderManager,
+                     {path, materials, materialCount, center, radius, adjacency, mesh}))
     return kNotLoaded;
-  }
   *materials = nullptr;
   *materialCount = 0;
   *mesh = nullptr;

@@ -1,6 +1,7 @@
 // Scalar and vector maths for callers without a maths library, the trigonometry tables, and the
 // conversions between Euler angles, quaternions and matrices.
 #include "library/core/geometry/maths.h"
+#include "library/core/frame/debug_log.h"
 
 #include <bit>
 #include <cmath>
@@ -125,6 +126,7 @@ D3DVECTOR* Maths_VectorScaleF(D3DVECTOR* out, const D3DVECTOR* v, int32_t, float
 }
 
 int32_t FastNormalize(D3DVECTOR* v) {
+  if (!PointersGiven(kMathsManager, {v})) return 0;
   // One Newton step from the classic first guess of 1 / sqrt: about 0.2 % at worst. A zero vector
   // stays zero, the guess being finite.
   const float lengthSquared = v->x * v->x + v->y * v->y + v->z * v->z;
@@ -136,6 +138,7 @@ int32_t FastNormalize(D3DVECTOR* v) {
 }
 
 int32_t MakeEulerAnglesFromQ(const d3dx::D3DXQUATERNION* q, D3DVECTOR* angles) {
+  if (!PointersGiven(kMathsManager, {q, angles})) return 0;
   const float x = q->x, y = q->y, z = q->z, w = q->w;
   const float s = 2 * (x * z - w * y);
   if (std::fabs(s) > kPoleThreshold) {

@@ -7,6 +7,9 @@
 
 #include "platform/d3dx/math.h"
 
+// The manager whose name the maths exports log in.
+inline constexpr const char* kMathsManager = "MATHS";
+
 inline constexpr float kRadiansPerDegree = 0.017453292f;
 inline constexpr float kHalfPi = 1.5707963265f;  // radians
 

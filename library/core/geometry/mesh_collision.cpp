@@ -1,4 +1,5 @@
 // Segments against a caller's mesh in its world placement, and the meshes' face-normal arrays.
+#include "library/core/frame/debug_log.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/geometry/mesh_faces.h"
 #include "library/core/vortanautil.h"
@@ -7,7 +8,6 @@
 
 using d3d::D3DVECTOR;
 using d3d::FAILED;
-using d3d::SUCCEEDED;
 using d3dx::D3DXMATRIX;
 using d3dx::D3DXVECTOR3;
 
@@ -54,6 +54,12 @@ int32_t Mesh_Collision(d3dx::ID3DXMesh** mesh, const float* normals, const D3DVE
                        float radius, const D3DVECTOR* boxMin, const D3DVECTOR* boxMax,
                        const float* faceValues, const D3DVECTOR* start, const D3DVECTOR* end,
                        const d3d::D3DMATRIX* world, MeshCollisionResult* result, int32_t mode) {
+  // Each mode reads its own shape: the box, the sphere, and for the mesh its normal array.
+  const bool box = mode == kBoxMode;
+  if (!PointersGiven(kMathsManager, {start, end, world, result}) ||
+      !PointersGiven(kMathsManager, {box ? boxMin : centre, box ? boxMax : centre}) ||
+      (mode == kSphereThenMeshMode && !PointersGiven(kMathsManager, {normals})))
+    return 0;
   *result = {};
   const D3DXMATRIX worldMatrix = AsMatrix(*world);
   LocalSegment segment{};
@@ -109,6 +115,7 @@ int32_t Mesh_AdvancedCollision(d3dx::ID3DXMesh** mesh, const float* normals,
                                const D3DVECTOR* centre, float radius, int32_t,
                                const D3DVECTOR* start, const D3DVECTOR* end,
                                const d3d::D3DMATRIX* world, MeshAdvancedCollisionResult* result) {
+  if (!PointersGiven(kMathsManager, {normals, centre, start, end, world, result})) return 0;
   *result = {};
   const D3DXMATRIX worldMatrix = AsMatrix(*world);
   LocalSegment segment{};
@@ -141,8 +148,10 @@ int32_t Mesh_AdvancedCollision(d3dx::ID3DXMesh** mesh, const float* normals,
 }
 
 int32_t Mesh_CreateNormalArray(d3dx::ID3DXMesh** mesh, float* normals) {
-  const auto faces = MeshFaceCorners(mesh != nullptr ? *mesh : nullptr);
-  if (!faces) return 0;
+  if (!PointersGiven(kMathsManager, {mesh, normals}) || !PointersGiven(kMathsManager, {*mesh}))
+    return 0;
+  const auto faces = MeshFaceCorners(*mesh);
+  if (!faces) return Refused(kMathsManager, "the mesh's faces cannot be read");
   auto* entries = reinterpret_cast<FaceNormalEntry*>(normals);
   for (size_t i = 0; i < faces->size(); ++i) {
     const D3DXVECTOR3 cross = FaceCross((*faces)[i]);
@@ -153,6 +162,8 @@ int32_t Mesh_CreateNormalArray(d3dx::ID3DXMesh** mesh, float* normals) {
 }
 
 int32_t D3DX_ComputeNormals(d3dx::ID3DXMesh** mesh, const uint32_t* adjacency) {
-  if (mesh == nullptr || *mesh == nullptr) return 0;
-  return SUCCEEDED(d3dx::D3DXComputeNormals(*mesh, adjacency)) ? 1 : 0;
+  if (!PointersGiven(kMathsManager, {mesh}) || !PointersGiven(kMathsManager, {*mesh})) return 0;
+  if (FAILED(d3dx::D3DXComputeNormals(*mesh, adjacency)))
+    return Refused(kMathsManager, "the mesh's normals cannot be computed");
+  return 1;
 }

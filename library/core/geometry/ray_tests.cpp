@@ -2,6 +2,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/geometry/maths.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3dx/intersect.h"
@@ -33,6 +34,7 @@ D3DXVECTOR3 Normalised(const D3DXVECTOR3& v) {
 int32_t Triangle_RayCollision(const D3DVECTOR* origin, const D3DVECTOR* direction,
                               const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVECTOR* v2,
                               float* t, float* u, float* v, D3DVECTOR* point, D3DVECTOR* normal) {
+  if (!PointersGiven(kMathsManager, {origin, direction, v0, v1, v2, t, u, v})) return 0;
   const D3DXVECTOR3 o = AsVector(*origin), d = AsVector(*direction), p0 = AsVector(*v0);
   const D3DXVECTOR3 e1 = AsVector(*v1) - p0, e2 = AsVector(*v2) - p0;
   const D3DXVECTOR3 p = Cross(d, e2);
@@ -55,6 +57,7 @@ int32_t Triangle_RayCollision(const D3DVECTOR* origin, const D3DVECTOR* directio
 
 int32_t D3DX_IntersectTri(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVECTOR* v2,
                           const D3DVECTOR* origin, const D3DVECTOR* direction, float maxDistance) {
+  if (!PointersGiven(kMathsManager, {v0, v1, v2, origin, direction})) return 0;
   const D3DXVECTOR3 p0 = AsVector(*v0), p1 = AsVector(*v1), p2 = AsVector(*v2);
   const D3DXVECTOR3 o = AsVector(*origin), d = AsVector(*direction);
   float distance = 0;
@@ -67,13 +70,8 @@ int32_t D3DX_IntersectTri(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVEC
 int32_t D3DX_IntersectTri2(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVECTOR* v2,
                            const D3DVECTOR* origin, const D3DVECTOR* direction, float* distance,
                            float* u, float* v, D3DVECTOR* normal, D3DVECTOR* point) {
-  for (const void* given : std::initializer_list<const void*>{v0, v1, v2, origin, direction,
-                                                             distance, u, v, normal, point}) {
-    if (given == nullptr) {
-      AddLog("MATHS : D3DX_IntersectTri2 : a pointer is missing (null)");
-      return 0;
-    }
-  }
+  if (!PointersGiven(kMathsManager, {v0, v1, v2, origin, direction, distance, u, v, normal, point}))
+    return 0;
   const D3DXVECTOR3 p0 = AsVector(*v0), p1 = AsVector(*v1), p2 = AsVector(*v2);
   const D3DXVECTOR3 o = AsVector(*origin), d = AsVector(*direction);
   if (!d3dx::D3DXIntersectTri(&p0, &p1, &p2, &o, &d, u, v, distance)) return 0;
@@ -85,6 +83,7 @@ int32_t D3DX_IntersectTri2(const D3DVECTOR* v0, const D3DVECTOR* v1, const D3DVE
 int32_t BoundingSphere2_Test(const D3DVECTOR* origin, const D3DVECTOR* direction,
                              const D3DVECTOR* centre, float radius, float* distance,
                              D3DVECTOR* point, D3DVECTOR* normal) {
+  if (!PointersGiven(kMathsManager, {origin, direction, centre, distance, point, normal})) return 0;
   // A sphere of no size has no surface to report a normal of.
   if (radius <= 0) return 0;
   const D3DXVECTOR3 d = Normalised(AsVector(*direction));
@@ -105,6 +104,7 @@ int32_t BoundingSphere2_Test(const D3DVECTOR* origin, const D3DVECTOR* direction
 }
 
 int32_t Physics_Bounce(const D3DVECTOR* velocity, const D3DVECTOR* normal, D3DVECTOR* out) {
+  if (!PointersGiven(kMathsManager, {velocity, normal, out})) return 0;
   const D3DXVECTOR3 v = AsVector(*velocity), n = AsVector(*normal);
   const float speed = d3dx::D3DXVec3Length(&v);
   // Nothing moving has nothing to bounce, and no direction to divide out.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/levels/tangent_frames.h"
 #include "library/core/render/bump_maps.h"
@@ -88,10 +89,11 @@ int32_t BumpMapTool_GenerateBufferFromMesh(d3dx::ID3DXMesh** mesh,
                                            IDirect3DIndexBuffer8** indexBuffer) {
   if (vertexBuffer != nullptr) *vertexBuffer = nullptr;
   if (indexBuffer != nullptr) *indexBuffer = nullptr;
-  if (mesh == nullptr || *mesh == nullptr || vertexBuffer == nullptr || indexBuffer == nullptr ||
-      CurrentDevice == nullptr) {
+  if (!PointersGiven("BUMPMAP TOOL", {mesh, vertexBuffer, indexBuffer}) ||
+      !PointersGiven("BUMPMAP TOOL", {*mesh})) {
     return D3DERR_INVALIDCALL;
   }
+  if (CurrentDevice == nullptr) return Refused("BUMPMAP TOOL", "no device", D3DERR_INVALIDCALL);
   d3dx::ComPtr<d3dx::ID3DXMesh> clone;
   HRESULT result =
       (*mesh)->CloneMeshFVF(d3dx::D3DXMESH_SYSTEMMEM, kCloneFormat, CurrentDevice, clone.Out());
@@ -173,8 +175,7 @@ int32_t BumpMapTool_GenerateBufferFromMesh(d3dx::ID3DXMesh** mesh,
 int32_t BumpMapTool_PseudoVSDOT3(const BumpSourceVertex* source, BumpOutputVertex* output,
                                  const D3DMATRIX* directions, const D3DMATRIX* positions,
                                  D3DVECTOR* light, int32_t count) {
-  if (source == nullptr || output == nullptr || directions == nullptr || positions == nullptr ||
-      light == nullptr) {
+  if (!PointersGiven("BUMPMAP TOOL", {source, output, directions, positions, light})) {
     return 0;
   }
   d3dx::D3DXVECTOR3 towards{{light->x, light->y, light->z}};

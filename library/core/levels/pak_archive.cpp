@@ -103,7 +103,7 @@ int32_t Archive_CloseAll() {
 }
 
 int32_t Archive_ExtractFileTo(char* name, const char* destination, int32_t remember) {
-  if (PakTable.empty() || name == nullptr || destination == nullptr) return 0;
+  if (!PointersGiven("PACK MANAGER", {name, destination})) return 0;
   const std::string wanted = NormalisePakName(name);
   for (size_t slot = 1; slot < PakTable.size(); ++slot) {
     const PakRecord& record = PakTable[slot];
@@ -140,7 +140,7 @@ int32_t Archive_ExtractFileTo(char* name, const char* destination, int32_t remem
       return 1;
     }
   }
-  return 0;
+  return Refused("PACK MANAGER", "no open package holds '" + wanted + "'");
 }
 
 int32_t Archive_TestPakFile(char* path) {

@@ -97,7 +97,8 @@ int32_t WAD_Load(const char* path) {
 }
 
 int32_t WAD_LoadTextureFromWAD(const char* name, int32_t format) {
-  if (name == nullptr || CurrentDevice == nullptr) return 0;
+  if (!PointersGiven("WAD MANAGER", {name})) return 0;
+  if (CurrentDevice == nullptr) return Refused("WAD MANAGER", "no device");
   char recordName[kWadNameBytes + 8];
   std::snprintf(recordName, sizeof recordName, "WAD_%.*s", static_cast<int>(kWadNameBytes), name);
   if (const int32_t shared = TextureFactory_IsAlreadyLoaded(recordName, recordName)) return shared;

@@ -42,7 +42,7 @@ int32_t Atmosphere_FogSetEnable(int32_t flag) {
 }
 
 int32_t Atmosphere_FogGetEnable(int32_t* flag) {
-  if (flag == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {flag})) return 0;
   *flag = AtmosphereState.fog.enabled != 0.0f ? 1 : 0;
   return 1;
 }
@@ -67,7 +67,7 @@ int32_t Atmosphere_FogSetParameters(float start, float end, float density) {
 }
 
 int32_t Atmosphere_FogGetParameters(float* start, float* end, float* density) {
-  if (start == nullptr || end == nullptr || density == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {start, end, density})) return 0;
   *start = AtmosphereState.fog.start;
   *end = AtmosphereState.fog.end;
   *density = AtmosphereState.fog.density;

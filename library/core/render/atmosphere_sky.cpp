@@ -306,7 +306,8 @@ int32_t Atmosphere_UnloadAll() {
 }
 
 int32_t Atmosphere_GetReadySky(const D3DVECTOR* eye) {
-  if (CurrentDevice == nullptr || eye == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {eye})) return 0;
+  if (CurrentDevice == nullptr) return Refused("ATMOSPHERE", "no device");
   d3dx::D3DXQUATERNION rotation;
   const D3DVECTOR& angles = State().rotation;
   d3dx::D3DXQuaternionRotationYawPitchRoll(&rotation, angles.y, angles.x, angles.z);
@@ -422,7 +423,7 @@ int32_t Atmosphere_SkyBoxSetColor(float r, float g, float b, float a) {
 }
 
 int32_t Atmosphere_SkyBoxGetColor(float* r, float* g, float* b, float* a) {
-  if (r == nullptr || g == nullptr || b == nullptr || a == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {r, g, b, a})) return 0;
   return Color_UnpackARGB(State().skyBox.color, r, g, b, a);
 }
 
@@ -432,7 +433,7 @@ int32_t Atmosphere_SkyBoxSetDistance(float distance) {
 }
 
 int32_t Atmosphere_SkyBoxGetDistance(float* distance) {
-  if (distance == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {distance})) return 0;
   *distance = State().skyBox.distance;
   return 1;
 }
@@ -447,7 +448,7 @@ int32_t Atmosphere_SkySphereSetRotation(float x, float y, float z) {
 }
 
 int32_t Atmosphere_SkyBoxGetRotation(float* x, float* y, float* z) {
-  if (x == nullptr || y == nullptr || z == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {x, y, z})) return 0;
   *x = State().rotation.x;
   *y = State().rotation.y;
   *z = State().rotation.z;
@@ -468,7 +469,7 @@ int32_t Atmosphere_SkySphereSetColor(float r, float g, float b, float a) {
 }
 
 int32_t Atmosphere_SkySphereGetColor(float* r, float* g, float* b, float* a) {
-  if (r == nullptr || g == nullptr || b == nullptr || a == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {r, g, b, a})) return 0;
   const AtmosphereSkySphere& sphere = State().skySphere;
   *r = sphere.r;
   *g = sphere.g;
@@ -483,7 +484,7 @@ int32_t Atmosphere_SkySphereSetTexture(int32_t texture) {
 }
 
 int32_t Atmosphere_SkySphereGetTexture(int32_t* texture) {
-  if (texture == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {texture})) return 0;
   *texture = State().skySphere.texture;
   return 1;
 }
@@ -498,7 +499,7 @@ int32_t Atmosphere_SkySphereSetRadius(float radius) {
 }
 
 int32_t Atmosphere_SkySphereGetRadius(float* radius) {
-  if (radius == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {radius})) return 0;
   *radius = State().skySphere.radius;
   return 1;
 }

@@ -171,7 +171,7 @@ int32_t TextureFactory_CreateBumpMap() {
 }
 
 int32_t TextureFactory_LoadDistorsionBumpMap(const char* file, const char* name) {
-  if (file == nullptr || !DeviceHasDot3(file)) return 0;
+  if (!PointersGiven("TEXTURE FACTORY 2", {file}) || !DeviceHasDot3(file)) return 0;
   BumpLoad load = LoadBumpFile(
       file, name,
       "TEXTURE FACTORY 2 : TextureFactory_LoadDirstorneBumpTexture : couldn't load the "
@@ -183,7 +183,7 @@ int32_t TextureFactory_LoadDistorsionBumpMap(const char* file, const char* name)
 
 int32_t TextureFactory_LoadBumpTexture(const char* file, const char* name, int32_t normalMapFlag,
                                        float amplitude) {
-  if (file == nullptr || !DeviceHasDot3(file)) return 0;
+  if (!PointersGiven("TEXTURE FACTORY 2", {file}) || !DeviceHasDot3(file)) return 0;
   BumpLoad load =
       LoadBumpFile(file, name,
                    "TEXTURE FACTORY 2 : TextureFactory_LoadBumpTexture : couldn't load the texture "

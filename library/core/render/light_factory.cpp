@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/vortanautil.h"
@@ -287,7 +288,7 @@ int32_t LightFactory_SetLightPosition(int32_t identifier, const D3DVECTOR* posit
 }
 
 int32_t LightFactory_SetLightDirection(int32_t identifier, const D3DVECTOR* direction) {
-  if (direction == nullptr) return 0;
+  if (!PointersGiven("LIGHT ENGINE", {direction})) return 0;
   return ChangeLight(
       identifier,
       "LIGHT ENGINE : LightFactory_SetLightDirection : LightID index out of range. => %d",

@@ -85,7 +85,11 @@ int32_t SetColor(int32_t identifier, const char* exportName, D3DCOLORVALUE D3DMA
 int32_t GetColor(int32_t identifier, const char* exportName, D3DCOLORVALUE D3DMATERIAL8::*field,
                  float* r, float* g, float* b, float* a) {
   const MaterialRecord* record = MaterialAt(identifier, exportName, kGetterForm);
-  if (record == nullptr || r == nullptr || g == nullptr || b == nullptr || a == nullptr) return 0;
+  if (record == nullptr) return 0;
+  if (r == nullptr || g == nullptr || b == nullptr || a == nullptr) {
+    AddLog("MATERIAL FACTORY : %s : a pointer is missing (null)", exportName);
+    return 0;
+  }
   const D3DCOLORVALUE& color = record->material.*field;
   *r = color.r;
   *g = color.g;
@@ -162,7 +166,7 @@ int32_t MaterialFactory_GetQuickInfo(int32_t identifier, D3DMATERIAL8* material)
 }
 
 int32_t MaterialFactory_GetMaterialInfo(int32_t identifier, D3DMATERIAL8* material) {
-  if (material == nullptr) return 0;
+  if (!PointersGiven("MATERIAL FACTORY", {material})) return 0;
   const MaterialRecord* record =
       MaterialAt(identifier, "MaterialFactory_GetMaterialInfo", kIndexForm);
   if (record == nullptr) {
@@ -182,7 +186,7 @@ int32_t MaterialFactory_GetMaterialInfo(int32_t identifier, D3DMATERIAL8* materi
 
 int32_t MaterialFactory_SetMaterialInfo(int32_t identifier, const D3DMATERIAL8* material) {
   MaterialRecord* record = MaterialAt(identifier, "MaterialFactory_SetMaterialInfo", kIndexForm);
-  if (record == nullptr || material == nullptr) return 0;
+  if (record == nullptr || !PointersGiven("MATERIAL FACTORY", {material})) return 0;
   record->inUse = 1;
   record->material = *material;
   return 1;

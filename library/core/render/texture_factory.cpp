@@ -553,7 +553,9 @@ int32_t TextureFactory_GetDXRenderToSurface(int32_t identifier,
 
 int32_t TextureFactory_SetTextureData(int32_t identifier, IDirect3DTexture8** texture) {
   TextureRecord* record = LoadableRecord(identifier);
-  if (record == nullptr || texture == nullptr || *texture == nullptr) return 0;
+  if (record == nullptr || !PointersGiven(kTextureManager, {texture}) ||
+      !PointersGiven(kTextureManager, {*texture}))
+    return 0;
   (*texture)->AddRef();
   // The record owns one reference: the texture it held before is its own to release.
   SafeRelease(record->texture);
@@ -566,7 +568,9 @@ int32_t TextureFactory_SetTextureData(int32_t identifier, IDirect3DTexture8** te
 
 int32_t TextureFactory_SetCubeTextureData(int32_t identifier, IDirect3DCubeTexture8** cube) {
   TextureRecord* record = LoadableRecord(identifier);
-  if (record == nullptr || cube == nullptr || *cube == nullptr) return 0;
+  if (record == nullptr || !PointersGiven(kTextureManager, {cube}) ||
+      !PointersGiven(kTextureManager, {*cube}))
+    return 0;
   (*cube)->AddRef();
   SafeRelease(record->cube);
   record->cube = *cube;
@@ -583,7 +587,9 @@ int32_t TextureFactory_SetCubeTextureData(int32_t identifier, IDirect3DCubeTextu
 int32_t TextureFactory_SetRenderToTextureData(int32_t identifier,
                                               d3dx::ID3DXRenderToSurface** renderTarget) {
   TextureRecord* record = LoadableRecord(identifier);
-  if (record == nullptr || renderTarget == nullptr || *renderTarget == nullptr) return 0;
+  if (record == nullptr || !PointersGiven(kTextureManager, {renderTarget}) ||
+      !PointersGiven(kTextureManager, {*renderTarget}))
+    return 0;
   AddRenderTargetReference(*renderTarget);
   ReleaseRenderTarget(record->renderTarget);
   record->renderTarget = *renderTarget;
@@ -602,10 +608,10 @@ int32_t TextureFactory_GetUsedTextureMemory() {
 
 int32_t TextureFactory_FixAlpha(IDirect3DTexture8** texture) {
   D3DSURFACE_DESC desc{};
-  if (texture == nullptr || *texture == nullptr || FAILED((*texture)->GetLevelDesc(0, &desc)) ||
-      desc.Format != D3DFMT_A8R8G8B8) {
+  if (!PointersGiven(kTextureManager, {texture}) || !PointersGiven(kTextureManager, {*texture}))
     return E_FAIL;
-  }
+  if (FAILED((*texture)->GetLevelDesc(0, &desc)) || desc.Format != D3DFMT_A8R8G8B8)
+    return Refused(kTextureManager, "not an A8R8G8B8 texture", E_FAIL);
   D3DLOCKED_RECT locked{};
   if (const HRESULT result = (*texture)->LockRect(0, &locked, nullptr, 0); FAILED(result))
     return result;

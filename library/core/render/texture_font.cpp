@@ -142,7 +142,7 @@ int32_t NormalFont_Create(const char* name, const char* face, int32_t size, int3
 }
 
 int32_t TextureFont_GetFontFromName(const char* name) {
-  if (name == nullptr) return 0;
+  if (!PointersGiven(kFontManager, {name})) return 0;
   for (int32_t identifier = 1; identifier < TextureFontCount; ++identifier) {
     const FontRecord& record = TextureFontTable[identifier];
     if (record.inUse != 0 && win::EqualsIgnoringCase(record.name, name)) return identifier;
@@ -183,7 +183,7 @@ int32_t TextureFont_Render(int32_t identifier, float x, float y, const char* tex
 
 int32_t NormalFont_Render(int32_t identifier, float x, float y, const char* text, uint32_t color) {
   const FontRecord* record = PlainFontInUse(identifier);
-  if (record == nullptr || text == nullptr) return 0;
+  if (record == nullptr || !PointersGiven(kFontManager, {text})) return 0;
   if (QueueFontText != nullptr) return QueueFontText(identifier, x, y, text, color);
   DrawPlain(*record, x, y, text, color);
   return 1;
@@ -203,13 +203,13 @@ int32_t Font_Render(int32_t identifier, float x, float y, const char* text, uint
 
 int32_t TextureFont_Render3D(int32_t identifier, const D3DMATRIX* matrix, const char* text,
                              uint32_t color) {
-  if (matrix == nullptr) return 0;
+  if (!PointersGiven(kFontManager, {matrix})) return 0;
   return Render3D(identifier, *matrix, text, color);
 }
 
 int32_t TextureFont_Render3DBillboard(int32_t identifier, const D3DMATRIX* matrix, const char* text,
                                       float x, float y, float z, uint32_t color) {
-  if (matrix == nullptr) return 0;
+  if (!PointersGiven(kFontManager, {matrix})) return 0;
   D3DMATRIX placed = *matrix;
   placed.m[kTranslationRow][0] = x;
   placed.m[kTranslationRow][1] = y;
@@ -220,7 +220,7 @@ int32_t TextureFont_Render3DBillboard(int32_t identifier, const D3DMATRIX* matri
 int32_t TextureFont_Render3DBillboard2(int32_t identifier, const D3DMATRIX* matrix,
                                        const char* text, float x, float y, float z, uint32_t color,
                                        float scaleX, float scaleY) {
-  if (matrix == nullptr) return 0;
+  if (!PointersGiven(kFontManager, {matrix})) return 0;
   // A scaling of the text's own axes first: rows of the matrix scale with them.
   D3DMATRIX placed = *matrix;
   const float factors[3] = {scaleX, scaleY, scaleY};

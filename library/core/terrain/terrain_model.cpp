@@ -27,6 +27,15 @@ int32_t TerrainCount = 0;
 
 namespace {
 
+// Frees the node and its subtree; nothing for no node.
+void FreeNodeTree(Land_TerrainQuadtree* node) {
+  if (node == nullptr) return;
+  if (node->leaf == 0) {
+    for (Land_TerrainQuadtree* child : node->children) FreeNodeTree(child);
+  }
+  delete node;
+}
+
 constexpr int32_t kProgressEvent = 50;
 constexpr int32_t kProgressStages = 5;
 constexpr int32_t kExtraProgressSteps = 5;  // index list, seams, buffers, log, quadtree
@@ -419,7 +428,7 @@ void FreeChunks(TerrainRecord& terrain) {
   terrain.chunks = nullptr;
   SafeRelease(terrain.indexBuffer);
   terrain.indexCount = 0;
-  Terrain_FreeNodes(terrain.root);
+  FreeNodeTree(terrain.root);
   terrain.root = nullptr;
   terrain.chunkCount = -1;
 }
@@ -632,7 +641,7 @@ int32_t Terrain_GenerateQuadtree(int32_t id) {
   TerrainRecord* terrain = FindGeneratedTerrain(id);
   if (terrain == nullptr) return 0;
   const auto start = std::chrono::steady_clock::now();
-  Terrain_FreeNodes(terrain->root);
+  FreeNodeTree(terrain->root);
   int32_t side = 1;
   while (side < std::max(terrain->chunkColumns, terrain->chunkRows)) side *= 2;
   auto* root = new Land_TerrainQuadtree{};
@@ -651,11 +660,8 @@ int32_t Terrain_GenerateQuadtree(int32_t id) {
 }
 
 int32_t Terrain_FreeNodes(Land_TerrainQuadtree* node) {
-  if (node == nullptr) return 0;
-  if (node->leaf == 0) {
-    for (Land_TerrainQuadtree* child : node->children) Terrain_FreeNodes(child);
-  }
-  delete node;
+  if (!PointersGiven("LANDSCAPE", {node})) return 0;
+  FreeNodeTree(node);
   return 0;
 }
 
@@ -781,19 +787,28 @@ int32_t Terrain_GetMaterial(int32_t id, int32_t chunk) {
   return found != nullptr ? found->material : 0;
 }
 
-int32_t Terrain_RecurseChildsForUpdate(Land_TerrainQuadtree* node, float maxY, float minY) {
+namespace {
+
+// Sets the height range of the node's inner subtree; 0 for no node, one outside or a leaf.
+int32_t SetSubtreeRange(Land_TerrainQuadtree* node, float maxY, float minY) {
   if (node == nullptr || node->outside != 0 || node->leaf != 0) return 0;
   node->minY = minY;
   node->maxY = maxY;
-  for (Land_TerrainQuadtree* child : node->children)
-    Terrain_RecurseChildsForUpdate(child, maxY, minY);
+  for (Land_TerrainQuadtree* child : node->children) SetSubtreeRange(child, maxY, minY);
   return 1;
+}
+
+}  // namespace
+
+int32_t Terrain_RecurseChildsForUpdate(Land_TerrainQuadtree* node, float maxY, float minY) {
+  if (!PointersGiven("LANDSCAPE", {node})) return 0;
+  return SetSubtreeRange(node, maxY, minY);
 }
 
 int32_t Terrain_UpdateQuadtreeForChunk(int32_t id, int32_t chunk) {
   TerrainChunk* found = FindChunk(id, chunk);
   if (found == nullptr || found->leaf == nullptr) return 0;
-  Terrain_RecurseChildsForUpdate(found->leaf, found->boxMax.y, found->boxMin.y);
+  SetSubtreeRange(found->leaf, found->boxMax.y, found->boxMin.y);
   for (Land_TerrainQuadtree* node = found->leaf; node != nullptr; node = node->parent) {
     node->minY = std::min(node->minY, found->boxMin.y);
     node->maxY = std::max(node->maxY, found->boxMax.y);
@@ -828,9 +843,12 @@ int32_t Terrain_LoadFromHeightData(int32_t columns, int32_t rows, float chunkCol
                                    const uint8_t* pixels, int32_t precision, int32_t originX,
                                    int32_t originZ, int32_t flat, int32_t, float heightFactor) {
   const bool sampled = flat == 0;
-  if (columns < 2 || rows < 2 || heights == nullptr || vertices == nullptr || !(chunkColumns > 0) ||
-      !(chunkRows > 0) || (sampled && (pixels == nullptr || imageWidth <= 0 || imageHeight <= 0))) {
+  if (!PointersGiven("LANDSCAPE",
+                     {heights, vertices, sampled ? static_cast<const void*>(pixels) : heights}))
     return 0;
+  if (columns < 2 || rows < 2 || !(chunkColumns > 0) || !(chunkRows > 0) ||
+      (sampled && (imageWidth <= 0 || imageHeight <= 0))) {
+    return Refused("LANDSCAPE", "the grid or the image has no size");
   }
   const auto width = static_cast<uint32_t>(std::max(imageWidth, 0));
   std::function<float(uint32_t, uint32_t)> value;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "library/core/frame/debug_log.h"
@@ -229,9 +230,7 @@ int32_t Terrain_GetNormal(int32_t id, const D3DXVECTOR3* point, D3DXVECTOR3* out
 int32_t Terrain_RecurseTreeForCollision(Land_TerrainQuadtree** leaves, int32_t* count,
                                         Land_TerrainQuadtree* node, const D3DXVECTOR3* rayStart,
                                         const D3DXVECTOR3* rayDirection) {
-  if (leaves == nullptr || count == nullptr || rayStart == nullptr || rayDirection == nullptr) {
-    return 0;
-  }
+  if (!PointersGiven("LANDSCAPE", {leaves, count, rayStart, rayDirection})) return 0;
   if (node == nullptr || node->outside != 0) return *count;
   if (node->leaf != 0) {
     leaves[std::min(*count, kMaxPickLeaves - 2)] = node;
@@ -250,8 +249,8 @@ int32_t Terrain_RecurseTreeForCollision(Land_TerrainQuadtree** leaves, int32_t* 
 
 int32_t Terrain_RayPicking(int32_t id, const D3DXVECTOR3* from, const D3DXVECTOR3* to,
                            TerrainPickResult* result, int32_t /*reserved*/) {
+  if (!PointersGiven("LANDSCAPE", {result, from, to})) return 0;
   TerrainRecord* terrain = FindGeneratedTerrain(id);
-  if (result == nullptr || from == nullptr || to == nullptr) return 0;
   if (terrain == nullptr) {
     result->hit = 0;
     return 0;
@@ -313,7 +312,7 @@ int32_t Terrain_RayPicking(int32_t id, const D3DXVECTOR3* from, const D3DXVECTOR
 
 int32_t Terrain_RayPickingAll(const D3DXVECTOR3* from, const D3DXVECTOR3* to,
                               TerrainPickResult* result, int32_t nearest) {
-  if (result == nullptr) return 0;
+  if (!PointersGiven("LANDSCAPE", {from, to, result})) return 0;
   TerrainPickResult best{};
   best.distance = kFarthestPick;
   for (int32_t id = 0; id < TerrainCount; ++id) {
@@ -352,8 +351,9 @@ int32_t Terrain_SetAffineFilter(int32_t id, int32_t enable, int32_t type, const 
 
 int32_t Terrain_Affine(int32_t columns, int32_t rows, int32_t level, const float* heights,
                        TVertex* vertices) {
+  if (!PointersGiven("LANDSCAPE", {heights, vertices})) return 0;
   // A negative level is an empty window: every height would read as 0.
-  if (heights == nullptr || vertices == nullptr || level < 0) return 0;
+  if (level < 0) return Refused("LANDSCAPE", "a negative level " + std::to_string(level));
   for (int32_t i = 0; i < rows; ++i) {
     for (int32_t j = 0; j < columns; ++j) {
       float sum = 0.0f;
@@ -398,7 +398,7 @@ int32_t Terrain_Affine2(int32_t id, int32_t columns, int32_t rows, int32_t level
 }
 
 int32_t Terrain_ComputeNormals(int32_t columns, int32_t rows, TVertex* vertices, float* work) {
-  if (vertices == nullptr || work == nullptr) return 0;
+  if (!PointersGiven("LANDSCAPE", {vertices, work})) return 0;
   SumFaceNormals(columns, rows, vertices, work);
   for (int32_t k = 0; k < columns * rows; ++k) SetNormal(vertices[k], &work[3 * k]);
   return 1;

@@ -257,6 +257,269 @@ TEST_F(BadArguments, NullPointersAreRefused) {
   ExpectRefused(calls);
 }
 
+// The geometry, terrain, model, archive and movie exports: null pointers, a negative level and
+// sizes past 32 bits are refused with a log line, never read through or wrapped.
+TEST_F(BadArguments, GeometryTerrainModelAndFileExportsRefuseBadArguments) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const d3d::D3DVECTOR a{1, 2, 3}, b{4, 5, 6};
+  d3d::D3DVECTOR out{};
+  d3d::D3DMATRIX identity{};
+  for (int i = 0; i < 4; ++i) identity.m[i][i] = 1;
+  d3dx::D3DXVECTOR3 from{{0, 10, 0}}, to{{0, -10, 0}};
+  d3dx::D3DXPLANE planes[6] = {};
+  float f = 1, heights[4] = {};
+  TVertex vertices[4] = {};
+  int32_t n = 0;
+  MeshCollisionResult hit{};
+  MeshAdvancedCollisionResult advanced{};
+  TerrainPickResult picked{};
+  d3d::IDirect3DVertexBuffer8* vertexBuffer = nullptr;
+  d3d::IDirect3DIndexBuffer8* indexBuffer = nullptr;
+  d3dx::D3DXVECTOR3 centre{};
+  d3dx::ID3DXBuffer* adjacency = nullptr;
+  d3dx::ID3DXMesh* mesh = nullptr;
+  MAT3DSC* materials = nullptr;
+  SAFEARRAY* automation = nullptr;
+  const std::string noMesh = (Folder() / "empty.3ds").string();
+  std::ofstream(noMesh, std::ios::binary).write("\x4D\x4D\x06\x00\x00\x00", 6);
+  const std::string movie = (Folder() / "movie.avi").string();
+  const BadCall calls[] = {
+      {"FastNormalize", [] { return FastNormalize(nullptr); }},
+      {"MakeEulerAnglesFromQ", [&] { return MakeEulerAnglesFromQ(nullptr, &out); }},
+      {"ComputeClipPlanes", [&] { return ComputeClipPlanes(nullptr, &identity, &identity); }},
+      {"ComputeClipPlanes, no view", [&] { return ComputeClipPlanes(planes, nullptr, &identity); }},
+      {"ComputeClipPlanesRTS", [&] { return ComputeClipPlanesRTS(&automation, &a, &b, &f, &f); }},
+      {"CheckVisibilitySphere2", [&] { return CheckVisibilitySphere2(0, &a, nullptr, &identity); }},
+      {"Triangle_RayCollision",
+       [&] { return Triangle_RayCollision(&a, &b, &a, &b, &a, nullptr, &f, &f, &out, &out); }},
+      {"D3DX_IntersectTri", [&] { return D3DX_IntersectTri(nullptr, &a, &b, &a, &b, 10); }},
+      {"Physics_Bounce", [&] { return Physics_Bounce(nullptr, &a, &out); }},
+      {"Physics_Bounce, no out", [&] { return Physics_Bounce(&a, &b, nullptr); }},
+      {"BoundingBox2_Test",
+       [&] { return BoundingBox2_Test(&a, &b, nullptr, &b, nullptr, &out, &out); }},
+      {"BoundingSphere2_Test",
+       [&] { return BoundingSphere2_Test(&a, &b, nullptr, 1, &f, &out, &out); }},
+      {"BoundingBox_Test", [&] { return BoundingBox_Test(&a, &b, &a, &b, nullptr, &out, &out); }},
+      {"Mesh_Collision, box",
+       [&] {
+         return Mesh_Collision(nullptr, nullptr, nullptr, 1, nullptr, nullptr, nullptr, &a, &b,
+                               &identity, &hit, 0);
+       }},
+      {"Mesh_Collision, no result",
+       [&] {
+         return Mesh_Collision(nullptr, nullptr, &a, 1, &a, &b, nullptr, &a, &b, &identity, nullptr,
+                               1);
+       }},
+      {"Mesh_Collision, no normals",
+       [&] {
+         return Mesh_Collision(nullptr, nullptr, &a, 1, nullptr, nullptr, nullptr, &a, &b,
+                               &identity, &hit, 2);
+       }},
+      {"Mesh_AdvancedCollision",
+       [&] {
+         return Mesh_AdvancedCollision(nullptr, nullptr, &a, 1, 0, nullptr, &b, &identity,
+                                       &advanced);
+       }},
+      {"Mesh_CreateNormalArray", [&] { return Mesh_CreateNormalArray(nullptr, &f); }},
+      {"D3DX_ComputeNormals", [] { return D3DX_ComputeNormals(nullptr, nullptr); }},
+      {"Terrain_Affine", [&] { return Terrain_Affine(2, 2, 1, nullptr, vertices); }},
+      {"Terrain_Affine, negative level",
+       [&] { return Terrain_Affine(2, 2, -1, heights, vertices); }},
+      {"Terrain_ComputeNormals", [&] { return Terrain_ComputeNormals(2, 2, vertices, nullptr); }},
+      {"Terrain_LoadFromHeightData",
+       [&] {
+         return Terrain_LoadFromHeightData(2, 2, 0, 0, 1, 1, 2, 2, heights, vertices, nullptr, 1, 0,
+                                           0, 0, 0, 1);
+       }},
+      {"Terrain_RayPicking", [&] { return Terrain_RayPicking(0, &from, &to, nullptr, 0); }},
+      {"Terrain_RayPickingAll", [&] { return Terrain_RayPickingAll(nullptr, &to, &picked, 1); }},
+      {"Terrain_RecurseTreeForCollision",
+       [&] { return Terrain_RecurseTreeForCollision(nullptr, &n, nullptr, &from, &to); }},
+      {"Terrain_FreeNodes", [] { return Terrain_FreeNodes(nullptr); }},
+      {"Terrain_RecurseChildsForUpdate",
+       [] { return Terrain_RecurseChildsForUpdate(nullptr, 1, 0); }},
+      {"CreateEntity", [&] { return CreateEntity(nullptr, "none", &n, 0); }},
+      {"CreateEntityMD2", [&] { return CreateEntityMD2(nullptr, "none", &n, 0); }},
+      {"Load3DS, no path",
+       [&] { return Load3DS(0, 0, nullptr, &automation, &centre, &f, &adjacency, &mesh); }, 1},
+      {"Load3DS_C, no path",
+       [&] { return Load3DS_C(0, 0, nullptr, &materials, &n, &centre, &f, &adjacency, &mesh); }, 1},
+      {"Load3DS_C, no mesh",
+       [&] {
+         return Load3DS_C(0, 0, noMesh.c_str(), &materials, &n, &centre, &f, &adjacency, &mesh);
+       },
+       1},
+      {"BumpMapTool_GenerateBufferFromMesh",
+       [&] { return BumpMapTool_GenerateBufferFromMesh(nullptr, &vertexBuffer, &indexBuffer); },
+       d3d::D3DERR_INVALIDCALL},
+      {"Archive_ExtractFileTo, no name",
+       [&] { return Archive_ExtractFileTo(nullptr, movie.c_str(), 0); }},
+      {"Archive_ExtractFileTo, in no package",
+       [&] {
+         char name[] = "maps/none.bsp";
+         return Archive_ExtractFileTo(name, movie.c_str(), 0);
+       }},
+      {"GetPathDLL", [] { return GetPathDLL(nullptr); }},
+      {"VideoSystem_Open", [] { return VideoSystem_Open(nullptr, 0, 0, 0); }},
+      {"System_OpenMovie, frames past 32 bits",
+       [&] { return System_OpenMovie(movie.c_str(), INT32_MAX, INT32_MAX, 32, 25); },
+       win::AVIERR_BADPARAM},
+      {"System_OpenMovie, a frame of 4 GB",
+       [&] { return System_OpenMovie(movie.c_str(), 65536, 32768, 32, 25); }, win::AVIERR_BADPARAM},
+  };
+  ExpectRefused(calls);
+  EXPECT_TRUE(Logged("MATHS : FastNormalize : a pointer is missing (null)"));
+  EXPECT_TRUE(Logged("LANDSCAPE : Terrain_FreeNodes : a pointer is missing (null)"));
+  EXPECT_FALSE(std::filesystem::exists(movie));
+}
+
+// Every other export that reads or writes through a pointer, called with null pointers (and zero
+// for the rest): none reads through one, each returns its refusal and says so in the log.
+TEST_F(BadArguments, EveryOtherExportRefusesNullPointersWithALogLine) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const BadCall calls[] = {
+      {"AStar_Init", [] { return AStar_Init({}, {}, nullptr); }},
+      {"Atmosphere_FogGetEnable", [] { return Atmosphere_FogGetEnable(nullptr); }},
+      {"Atmosphere_FogGetParameters",
+       [] { return Atmosphere_FogGetParameters(nullptr, nullptr, nullptr); }},
+      {"Atmosphere_GetReadySky", [] { return Atmosphere_GetReadySky(nullptr); }},
+      {"Atmosphere_SkyBoxGetColor",
+       [] { return Atmosphere_SkyBoxGetColor(nullptr, nullptr, nullptr, nullptr); }},
+      {"Atmosphere_SkyBoxGetDistance", [] { return Atmosphere_SkyBoxGetDistance(nullptr); }},
+      {"Atmosphere_SkyBoxGetRotation",
+       [] { return Atmosphere_SkyBoxGetRotation(nullptr, nullptr, nullptr); }},
+      {"Atmosphere_SkySphereGetColor",
+       [] { return Atmosphere_SkySphereGetColor(nullptr, nullptr, nullptr, nullptr); }},
+      {"Atmosphere_SkySphereGetRadius", [] { return Atmosphere_SkySphereGetRadius(nullptr); }},
+      {"Atmosphere_SkySphereGetRotation",
+       [] { return Atmosphere_SkySphereGetRotation(nullptr, nullptr, nullptr); }},
+      {"Atmosphere_SkySphereGetTexture", [] { return Atmosphere_SkySphereGetTexture(nullptr); }},
+      {"BSPSystem_CombineLightmaps", [] { return BSPSystem_CombineLightmaps({}, nullptr); }},
+      {"BSPSystem_CreateLightmapTexture",
+       [] { return BSPSystem_CreateLightmapTexture({}, {}, nullptr); }},
+      {"BSPSystem_LoadTextures", [] { return BSPSystem_LoadTextures({}, nullptr, {}); }},
+      {"BoundingBox_Draw", [] { return BoundingBox_Draw(nullptr, nullptr, nullptr, {}); }},
+      {"BoundingSphere_Test",
+       [] {
+         return BoundingSphere_Test(nullptr, nullptr, {}, {}, nullptr, nullptr, nullptr, nullptr);
+       }},
+      {"BumpMapTool_GenerateNormalMap",
+       [] { return BumpMapTool_GenerateNormalMap(nullptr, nullptr); }, -2005530516},
+      {"BumpMapTool_GenerateNormalMap2",
+       [] { return BumpMapTool_GenerateNormalMap2(nullptr, nullptr); }, -2005530516},
+      {"CloudSky_SetParam", [] { return CloudSky_SetParam({}, {}, {}, {}, nullptr); }},
+      {"CreateTextureFromDIB",
+       [] { return CreateTextureFromDIB({}, {}, nullptr, nullptr, nullptr); }},
+      {"D3_FindMaterial", [] { return D3_FindMaterial(nullptr, nullptr); }},
+      {"D3_Load", [] { return D3_Load(nullptr, nullptr); }},
+      {"Entity_AdvancedCollision",
+       [] { return Entity_AdvancedCollision({}, nullptr, nullptr, nullptr, {}); }},
+      {"Entity_Collide", [] { return Entity_Collide({}, nullptr, nullptr, nullptr, {}); }},
+      {"Entity_DuplicateActor", [] { return Entity_DuplicateActor({}, nullptr); }, -1},
+      {"Entity_GetAnimationIndexByName", [] { return Entity_GetAnimationIndexByName({}, nullptr); },
+       -1},
+      {"Entity_GetAnimationName", [] { return Entity_GetAnimationName({}, {}, nullptr); }},
+      {"Entity_GetBoneMatrix", [] { return Entity_GetBoneMatrix({}, {}, nullptr, nullptr); }},
+      {"Entity_GetBoneName", [] { return Entity_GetBoneName({}, {}, nullptr); }},
+      {"Entity_GetBonePosition", [] { return Entity_GetBonePosition({}, {}, nullptr, nullptr); }},
+      {"Entity_GetBoundingBox", [] { return Entity_GetBoundingBox({}, nullptr, nullptr); }},
+      {"Entity_GetBoundingSphere", [] { return Entity_GetBoundingSphere({}, nullptr, nullptr); }},
+      {"Entity_GetEntityIDByName", [] { return Entity_GetEntityIDByName(nullptr); }, -1},
+      {"Entity_GetKeyFrame", [] { return Entity_GetKeyFrame({}, nullptr); }, -1},
+      {"Entity_GetLookAtPoint",
+       [] { return Entity_GetLookAtPoint({}, {}, nullptr, nullptr, nullptr); }},
+      {"Entity_GetMatrix", [] { return Entity_GetMatrix({}, nullptr); }},
+      {"Entity_GetRotation", [] { return Entity_GetRotation({}, nullptr, nullptr, nullptr); }},
+      {"Entity_GetRotationMatrix", [] { return Entity_GetRotationMatrix({}, nullptr); }},
+      {"Entity_GetScale", [] { return Entity_GetScale({}, nullptr, nullptr, nullptr); }},
+      {"Entity_LoadAdditionalAnimations",
+       [] { return Entity_LoadAdditionalAnimations({}, nullptr); }},
+      {"Entity_Render", [] { return Entity_Render({}, nullptr, nullptr); }},
+      {"Entity_SetAnimationByName", [] { return Entity_SetAnimationByName({}, nullptr); }},
+      {"Entity_SetBoneMatrix", [] { return Entity_SetBoneMatrix({}, {}, nullptr, {}, {}); }},
+      {"Entity_SetBoneRotationMatrix",
+       [] { return Entity_SetBoneRotationMatrix({}, {}, nullptr, {}, {}); }},
+      {"Entity_SetMatrix", [] { return Entity_SetMatrix({}, nullptr); }},
+      {"Entity_SetName", [] { return Entity_SetName({}, nullptr); }},
+      {"Entity_SetRotationMatrix", [] { return Entity_SetRotationMatrix({}, nullptr); }},
+      {"Internal_GetMesh", [] { return Internal_GetMesh({}, nullptr); }},
+      {"LightFactory_GetLightInfoByName",
+       [] { return LightFactory_GetLightInfoByName(nullptr, nullptr); }},
+      {"LightFactory_SetLightDirection",
+       [] { return LightFactory_SetLightDirection({}, nullptr); }},
+      {"LightFactory_UpdateLight", [] { return LightFactory_UpdateLight({}, nullptr); }},
+      {"MD2System_Collide", [] { return MD2System_Collide({}, nullptr, nullptr, nullptr); }},
+      {"MaterialFactory_GetAmbient",
+       [] { return MaterialFactory_GetAmbient({}, nullptr, nullptr, nullptr, nullptr); }},
+      {"MaterialFactory_GetEmissive",
+       [] { return MaterialFactory_GetEmissive({}, nullptr, nullptr, nullptr, nullptr); }},
+      {"MaterialFactory_GetMaterialInfo",
+       [] { return MaterialFactory_GetMaterialInfo({}, nullptr); }},
+      {"MaterialFactory_GetSpecular",
+       [] { return MaterialFactory_GetSpecular({}, nullptr, nullptr, nullptr, nullptr); }},
+      {"MaterialFactory_SetMaterialInfo",
+       [] { return MaterialFactory_SetMaterialInfo({}, nullptr); }},
+      {"Scene_AdvancedCollision",
+       [] { return Scene_AdvancedCollision(nullptr, nullptr, nullptr, {}, {}); }},
+      {"Scene_RenderEntity", [] { return Scene_RenderEntity({}, nullptr, nullptr); }},
+      {"ShadowVolume_AddToRenderList",
+       [] { return ShadowVolume_AddToRenderList(nullptr, {}, {}, {}, nullptr, nullptr); }},
+      {"ShadowVolume_InitShadowFromBuffers",
+       [] { return ShadowVolume_InitShadowFromBuffers({}, nullptr, {}, nullptr, {}); }},
+      {"ShadowVolume_InitShadowFromMesh",
+       [] { return ShadowVolume_InitShadowFromMesh({}, nullptr); }},
+      {"ShadowVolume_InitShadowFromPointers",
+       [] { return ShadowVolume_InitShadowFromPointers({}, nullptr, {}, {}, nullptr, {}, {}); }},
+      {"SortTransparent", [] { return SortTransparent(nullptr); }},
+      {"Terrain_Affine2", [] { return Terrain_Affine2({}, {}, {}, {}, nullptr, nullptr); }},
+      {"Terrain_Generate",
+       [] { return Terrain_Generate({}, nullptr, {}, {}, {}, {}, {}, {}, {}); }},
+      {"Terrain_GetMatrix", [] { return Terrain_GetMatrix({}, nullptr); }},
+      {"Terrain_GetNormal", [] { return Terrain_GetNormal({}, nullptr, nullptr); }},
+      {"Terrain_LoadDynTexture", [] { return Terrain_LoadDynTexture({}, nullptr, {}, {}); }},
+      {"Terrain_SaveDynTextures", [] { return Terrain_SaveDynTextures({}, nullptr); }},
+      {"Terrain_SaveTerrainData", [] { return Terrain_SaveTerrainData({}, nullptr, {}, {}); }},
+      {"Terrain_SetAffineFilter", [] { return Terrain_SetAffineFilter({}, {}, {}, nullptr, {}); }},
+      {"Terrain_SetMatrix", [] { return Terrain_SetMatrix({}, nullptr); }},
+      {"Terrain_TexGenAddLayer",
+       [] { return Terrain_TexGenAddLayer({}, nullptr, {}, {}, {}, {}, {}, {}); }},
+      {"Terrain_TexGenGenerate", [] { return Terrain_TexGenGenerate({}, nullptr, nullptr, {}); }},
+      {"TextureFactory_GetDXRenderToSurface",
+       [] { return TextureFactory_GetDXRenderToSurface({}, nullptr); }},
+      {"TextureFactory_GetDXTextureCube",
+       [] { return TextureFactory_GetDXTextureCube({}, nullptr); }},
+      {"TextureFactory_GetDXTextureNormal",
+       [] { return TextureFactory_GetDXTextureNormal({}, nullptr); }},
+      {"TextureFactory_GetTextureIDByFilename",
+       [] { return TextureFactory_GetTextureIDByFilename(nullptr); }},
+      {"TextureFactory_SaveTexture", [] { return TextureFactory_SaveTexture(nullptr, {}, {}); }},
+      {"TextureFont_GetFontFromName", [] { return TextureFont_GetFontFromName(nullptr); }},
+      {"TextureFont_Render3D", [] { return TextureFont_Render3D({}, nullptr, nullptr, {}); }},
+      {"TextureFont_Render3DBillboard",
+       [] { return TextureFont_Render3DBillboard({}, nullptr, nullptr, {}, {}, {}, {}); }},
+      {"TextureFont_Render3DBillboard2",
+       [] { return TextureFont_Render3DBillboard2({}, nullptr, nullptr, {}, {}, {}, {}, {}, {}); }},
+      {"VideoSystem_AddFrame", [] { return VideoSystem_AddFrame(nullptr); }, -2147467259},
+      {"VortanaSystem_CreateDevice",
+       [] { return VortanaSystem_CreateDevice({}, {}, {}, {}, nullptr, nullptr, nullptr); },
+       -2005530516},
+      {"VortanaUtils_SetSettings",
+       [] { return VortanaUtils_SetSettings({}, nullptr, nullptr, nullptr); }},
+      {"WAD_LoadTextureFromWAD", [] { return WAD_LoadTextureFromWAD(nullptr, {}); }},
+      {"TextureFactory_FixAlpha", [] { return TextureFactory_FixAlpha(nullptr); }, d3d::E_FAIL},
+      {"TextureFactory_LoadBumpTexture",
+       [] { return TextureFactory_LoadBumpTexture(nullptr, nullptr, 0, 0); }},
+      {"TextureFactory_LoadDistorsionBumpMap",
+       [] { return TextureFactory_LoadDistorsionBumpMap(nullptr, nullptr); }},
+      {"BumpMapTool_PseudoVSDOT3",
+       [] { return BumpMapTool_PseudoVSDOT3(nullptr, nullptr, nullptr, nullptr, nullptr, 0); }},
+  };
+  ExpectRefused(calls);
+  for (const auto& returnsOut : {Maths_VectorAddF, Maths_VectorSubtractF})
+    EXPECT_EQ(returnsOut(nullptr, nullptr, nullptr), nullptr);
+  EXPECT_EQ(Maths_VectorScaleF(nullptr, nullptr, 0, 1), nullptr);
+}
+
 // After ReleaseAll the identifiers of the session before name nothing, and a second release or
 // deletion of one thing finds nothing left to free.
 TEST_F(BadArguments, IdentifiersAfterReleaseAllAndSecondReleasesAreRefused) {

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/d3d/format.h"
 #include "platform/d3dx/dds.h"
@@ -178,6 +181,40 @@ TEST(D3dxNormalMap, SlopesFromTheChosenChannel) {
   EXPECT_FALSE(ComputeNormalMapImage(ramp, 0, D3DX_CHANNEL_RED | D3DX_CHANNEL_BLUE, 1).has_value());
 }
 
+// A binary PPM of the picture's colours, under a header with a comment in it.
+std::vector<uint8_t> EncodePpm(const ArgbImage& image) {
+  const std::string header = "P6\n# made in a test\n" + std::to_string(image.width) + " " +
+                             std::to_string(image.height) + "\n255\n";
+  std::vector<uint8_t> out(header.begin(), header.end());
+  for (uint32_t pixel : image.pixels) {
+    for (int shift : {16, 8, 0}) out.push_back(static_cast<uint8_t>(pixel >> shift));
+  }
+  return out;
+}
+
+// An uncompressed 32-bit TGA header (rows bottom to top) of the size.
+std::vector<uint8_t> TgaHeader(uint16_t width, uint16_t height) {
+  constexpr uint8_t kTrueColour = 2, kBits = 32, kAlphaBits = 8;
+  return {0,
+          0,
+          kTrueColour,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          0,
+          static_cast<uint8_t>(width),
+          static_cast<uint8_t>(width >> 8),
+          static_cast<uint8_t>(height),
+          static_cast<uint8_t>(height >> 8),
+          kBits,
+          kAlphaBits};
+}
+
 TEST(D3dxImageFile, DecodesEveryReadableFileType) {
   ArgbImage picture = d3dx_test::Picture(20, 12);
   ArgbImage opaque = picture, grey = picture, inked = picture;
@@ -201,6 +238,7 @@ TEST(D3dxImageFile, DecodesEveryReadableFileType) {
       {"tga", d3dx_test::EncodeTga(picture), D3DXIFF_TGA, D3DFMT_A8R8G8B8, &picture, 0},
       {"bmp 32", EncodeBmp(picture, true), D3DXIFF_BMP, D3DFMT_A8R8G8B8, &picture, 0},
       {"bmp 24", EncodeBmp(picture, false), D3DXIFF_BMP, D3DFMT_R8G8B8, &opaque, 0},
+      {"ppm", EncodePpm(picture), D3DXIFF_PPM, D3DFMT_R8G8B8, &opaque, 0},
       {"jpeg", d3dx_test::EncodeJpeg(picture, 95), D3DXIFF_JPG, D3DFMT_R8G8B8, &opaque, 40},
       {"png interlaced", d3dx_test::EncodeInterlacedPng(picture), D3DXIFF_PNG, D3DFMT_A8R8G8B8,
        &picture, 0},
@@ -364,6 +402,59 @@ TEST(D3dxImageFile, RefusesDamagedFiles) {
   auto split = DecodeImageFile(emptyData);
   ASSERT_TRUE(split.has_value());
   EXPECT_EQ(d3dx_test::Picture(4, 4).pixels, ReadPixels(split->View(0, 0), nullptr)->pixels);
+}
+
+// A file that does not hold every pixel its header declares is refused by its header, before a
+// picture of that size is made: a few bytes declaring 2048 x 2048, and whole files cut short.
+TEST(D3dxImageFile, RefusesPicturesTheFileDoesNotHold) {
+  const ArgbImage picture = d3dx_test::Picture(20, 12);
+  const auto cut = [](std::vector<uint8_t> bytes, size_t count) {
+    bytes.resize(bytes.size() - count);
+    return bytes;
+  };
+  const std::string ppmHeader = "P6\n2048 2048\n255\n";
+  std::vector<uint8_t> bmpHeader = EncodeBmp(ArgbImage(1, 1), false);
+  bmpHeader.resize(54);
+  for (const size_t at : {size_t{18}, size_t{22}}) {  // width, height: little-endian 2048
+    bmpHeader[at] = 0;
+    bmpHeader[at + 1] = 2048 >> 8;
+  }
+  // An arithmetic-coded frame of 2048 x 2048 in a file of a few hundred bytes.
+  std::vector<uint8_t> arithmetic = d3dx_test::EncodeJpeg(picture, 90);
+  const uint8_t kFrameMarker[] = {0xFF, 0xC0};
+  auto frame = std::search(arithmetic.begin(), arithmetic.end(), std::begin(kFrameMarker),
+                           std::end(kFrameMarker));
+  ASSERT_NE(arithmetic.end(), frame);
+  frame[1] = 0xC9;
+  for (const size_t at : {size_t{5}, size_t{7}}) {  // height, width: big-endian 2048
+    frame[static_cast<long>(at)] = 2048 >> 8;
+    frame[static_cast<long>(at) + 1] = 0;
+  }
+  std::vector<uint8_t> plainTga = TgaHeader(20, 12);
+  for (uint32_t pixel : picture.pixels) {
+    for (int shift : {0, 8, 16, 24}) plainTga.push_back(static_cast<uint8_t>(pixel >> shift));
+  }
+  ASSERT_TRUE(DecodeImageFile(plainTga).has_value());
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"17-byte ppm", {ppmHeader.begin(), ppmHeader.end()}},
+      {"18-byte tga", TgaHeader(2048, 2048)},
+      {"54-byte bmp", bmpHeader},
+      {"arithmetic jpeg", arithmetic},
+      {"ppm cut short", cut(EncodePpm(picture), 1)},
+      {"bmp cut short", cut(EncodeBmp(picture, true), 1)},
+      {"tga cut short", cut(plainTga, 1)},
+      {"run-length tga cut short", cut(d3dx_test::EncodeTga(picture), 4)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(ReadImageInfo(c.bytes).has_value());
+    EXPECT_FALSE(DecodeImageFile(c.bytes).has_value());
+    ArgbImage target(20, 12);
+    EXPECT_FALSE(DecodeImageInto(c.bytes, ViewOf(target)));
+  }
 }
 
 }  // namespace

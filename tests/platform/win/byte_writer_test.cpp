@@ -65,6 +65,30 @@ TEST(WriteFileBytes, ReplacesTheFileOrLeavesItWhole) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
+// The score file and a language export kept elsewhere through a link stay linked: the file the
+// link points to is written, as the settings file is.
+TEST(WriteFileBytes, WritesThroughASymbolicLink) {
+  TempFolder folder;
+  std::filesystem::create_directory(folder.Path() / "kept");
+  folder.WriteFile("kept/score.dat", "old");
+  const struct {
+    const char* link;
+    std::filesystem::path target;
+  } cases[] = {
+      {"relative.dat", "kept/score.dat"},
+      {"absolute.dat", folder.Path() / "kept/score.dat"},
+  };
+  const std::vector<uint8_t> bytes{'n', 'e', 'w'};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::filesystem::create_symlink(c.target, folder.Path() / c.link);
+    ASSERT_TRUE(win::WriteFileBytes(folder.Path() / c.link, bytes));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder.Path() / c.link));
+    EXPECT_EQ(folder.ReadFile("kept/score.dat"), "new");
+    folder.WriteFile("kept/score.dat", "old");
+  }
+}
+
 TEST(WriteNewFileBytes, NeverReplacesAFile) {
   TempFolder folder;
   folder.WriteFile("shot.bmp", "old");

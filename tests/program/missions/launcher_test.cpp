@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/d3d/headless.h"
+#include "platform/d3dx/image_file.h"
 #include "platform/engine/draw_backend.h"
 #include "platform/engine/engine_error.h"
 #include "platform/engine/scan_codes.h"
@@ -205,16 +208,16 @@ TEST_F(AdvancedDialog, OkAppliesTheChoicesAndCancelPutsThemBack) {
   const FormChoices opened = TakeChoices(form);
   const auto changeEverything = [&] {
     form.Check3.UserClick();
-    form.Check1.UserClick();  // read by the flight start, not by OK
+    form.Check1.UserClick();    // read by the flight start, not by OK
     form.Combo2.UserChoose(3);  // "Auto (Best)"
     form.Combo3.UserChoose(1);  // "W-Buffer"
     form.Combo4.UserChoose(4);  // "4"
     form.Combo6.UserChoose(2);
   };
   // Cancel, Escape and the close box each leave nothing of what was changed for a later OK.
-  for (const auto& cancel : std::vector<std::function<void()>>{
-           [&] { form.Command2.UserClick(); }, [&] { form.UserEscape(); },
-           [&] { form.UserClose(); }}) {
+  for (const auto& cancel :
+       std::vector<std::function<void()>>{[&] { form.Command2.UserClick(); },
+                                          [&] { form.UserEscape(); }, [&] { form.UserClose(); }}) {
     ShowAdvanced();
     changeEverything();
     cancel();
@@ -306,8 +309,9 @@ TEST_F(LauncherLoad, LoadsTheModesSettingsMissionsAndViews) {
 
 TEST_F(LauncherLoad, ADamagedScenarioIsNamedAndNotFlown) {
   folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
-  folder_.WriteFile("Missions/Apollo 15/Landing.sit",
-                    "[Static Parameters]\nMaximum Commanded Radial Velocity=20\nDPS Thrust=1e999\n");
+  folder_.WriteFile(
+      "Missions/Apollo 15/Landing.sit",
+      "[Static Parameters]\nMaximum Commanded Radial Velocity=20\nDPS Thrust=1e999\n");
   DriverDialogForm& form = *DriverDialog;
   form.Show();
   ASSERT_TRUE(form.Command_Continue.Enabled());
@@ -318,12 +322,69 @@ TEST_F(LauncherLoad, ADamagedScenarioIsNamedAndNotFlown) {
   for (const std::string& part :
        {std::string("a value of its scenario file cannot be used"),
         (folder_.Path() / "Missions/Apollo 15/Landing.sit").string(),
-        std::string("[Static Parameters] DPS Thrust=1e999"),
-        std::string("not a finite number")})
+        std::string("[Static Parameters] DPS Thrust=1e999"), std::string("not a finite number")})
     EXPECT_NE(prompt.find(part), std::string::npos) << part << " in " << prompt;
   EXPECT_TRUE(form.Visible());
   EXPECT_FALSE(SimulationInitialised);
   EXPECT_NE(form.Tag(), "OK");
+}
+
+// A ground file that the world could not load keeps the flight from starting, as a damaged
+// scenario does, rather than ending the program halfway through building the world.
+TEST_F(LauncherLoad, AGroundFileThatCannotBeLoadedIsNamedAndNotFlown) {
+  std::ifstream shipped(MAROVIN_DATA "/Missions/Apollo 12/Approach P64.sit", std::ios::binary);
+  folder_.WriteFile("Missions/Apollo 15/Landing.sit",
+                    {std::istreambuf_iterator<char>(shipped), {}});
+  folder_.WriteFile("Marovin.ini", "[Miscellaneous]\nMission=Apollo 15\n");
+  const std::vector<uint8_t> bmp = d3dx::EncodeBmp(d3dx::ArgbImage(2, 2), false);
+  const std::string picture(bmp.begin(), bmp.end());
+  const std::filesystem::path textures = folder_.Path() / "Missions/Apollo 15/Textures";
+  const auto huge = [&](const char* name) {
+    std::filesystem::resize_file(textures / name, uintmax_t{300} << 20);  // sparse
+  };
+  const struct {
+    const char* file;
+    std::function<void()> make;
+    const char* said;
+  } cases[] = {
+      {"Land0.jpg", [] {}, "cannot read the image"},
+      {"Land0.jpg", [&] { folder_.WriteFile("Missions/Apollo 15/Textures/Land0.jpg", "\xFF\xD8"); },
+       "cannot read the image"},
+      {"Land0.jpg",
+       [&] {
+         folder_.WriteFile("Missions/Apollo 15/Textures/Land0.jpg", "");
+         huge("Land0.jpg");
+       },
+       "is too large"},
+      {"temp0.ht",
+       [&] {
+         folder_.WriteFile("Missions/Apollo 15/Textures/Land0.jpg", picture);
+         folder_.WriteFile("Missions/Apollo 15/Textures/temp0.ht", "not a grid");
+       },
+       "temp0.ht"},
+      {"temp0.ht",
+       [&] {
+         folder_.WriteFile("Missions/Apollo 15/Textures/temp0.ht", "");
+         huge("temp0.ht");
+       },
+       "is too large"},
+  };
+  DriverDialogForm& form = *DriverDialog;
+  form.Show();
+  ASSERT_TRUE(form.Command_Continue.Enabled());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    c.make();
+    const MessageBoxesShown shown;
+    form.Command_Continue.UserClick();
+    ASSERT_EQ(shown().size(), 1u);
+    const std::string& prompt = shown()[0].prompt;
+    for (const std::string& part : {std::string("a ground file of its mission cannot be used"),
+                                    (textures / c.file).string(), std::string(c.said)})
+      EXPECT_NE(prompt.find(part), std::string::npos) << part << " in " << prompt;
+    EXPECT_TRUE(form.Visible());
+    EXPECT_FALSE(SimulationInitialised);
+  }
 }
 
 // More mission folders than the list holds: the first ones are listed, the saved mission is still

@@ -100,6 +100,33 @@ TEST_F(ScenarioFile, ADamagedScenarioIsRefusedByFileKeyAndValue) {
   EXPECT_EQ(ScenarioProblem(ScenarioPath(), false), std::nullopt);
 }
 
+// The check reads a number as the flight does: what the flight would read otherwise than written
+// (a hex number as 0, blanks or a D exponent as two thousand million) never starts a flight.
+TEST_F(ScenarioFile, ANumberIsJudgedAsTheFlightReadsIt) {
+  const std::string shipped = ShippedApproach();
+  const std::string notANumber = "The value is not a finite number.";
+  const std::string outOfRange = "The value is outside 1 to 1e+06.";
+  const struct {
+    const char* value;
+    const std::string& reason;
+  } cases[] = {
+      {"0x2694", notANumber},        {"2034.0.1", notANumber}, {"1,3,0", notANumber},
+      {"2 034 000 000", outOfRange}, {"2d9", outOfRange},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    WriteScenario(Replaced(shipped, "DPS Thrust=9870", std::string("DPS Thrust=") + c.value));
+    EXPECT_EQ(ScenarioProblem(ScenarioPath(), true),
+              win::ResolvePath(ScenarioPath()).string() +
+                  "\n[Static Parameters] DPS Thrust=" + c.value + "\n" + c.reason);
+  }
+  // A regional decimal comma is a number alone, and flown as written.
+  WriteScenario(Replaced(shipped, "DPS Thrust=9870", "DPS Thrust=9870,5"));
+  EXPECT_EQ(ScenarioProblem(ScenarioPath(), true), std::nullopt);
+  LoadMissionFile();
+  EXPECT_EQ(DPSThrust, 9870.5f);
+}
+
 TEST_F(ScenarioFile, WithoutAFileEveryValueIsItsDefault) {
   CurrentProgram = P41;
   LoadMissionFile();

@@ -337,6 +337,22 @@ TEST_F(LanguageChange, KeepsTheLaunchersChoices) {
   EXPECT_TRUE(MessageBoxes().empty());
 }
 
+// The Startup Window read from the settings, never touched since, is the one saved after a change.
+TEST_F(LanguageChange, KeepsTheStartupWindowReadFromTheSettings) {
+  ProgramFolder folder(std::string(kTwoLanguages) + "DefaultLanguage=1\n");
+  folder.WriteFile("Marovin.ini", "[Miscellaneous]\nStartup View=8\n");
+  Main();
+  ChangeLanguageTo(2);
+  ASSERT_EQ(DriverDialog->Command_Continue.Caption(), "Weiter");
+  EXPECT_EQ(DriverDialog->Combo3.Text(),
+            "Au\xC3\x9F"
+            "enansicht 2");
+  EXPECT_THROW(DriverDialog->Command_Quit.UserClick(), forms::ProgramEnded);
+  forms::script::StartAfresh();
+  EXPECT_EQ(win::GetPrivateProfileString("Miscellaneous", "Startup View", "", 255,
+                                         PathIn(folder, "Marovin.ini")),
+            "8");
+}
 
 TEST_F(LanguageChange, ALanguageChangedAndChangedBackKeepsNothingOfTheOtherOne) {
   ProgramFolder folder(std::string(kTwoLanguages) +
