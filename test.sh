@@ -2,13 +2,13 @@
 # Installs what is missing, then builds and runs every test twice: a plain build, and a build under
 # AddressSanitizer and UndefinedBehaviorSanitizer that also replays every fuzz corpus. The plain run
 # also runs each test binary whole, shuffled and repeated, in one process; the sanitizer run keeps to
-# a process per test case, and leaves out the journeys that fly for minutes, for its time. Last, the
-# fuzz targets are built with clang as libFuzzer programs, as the README documents, and each runs
-# once over its corpus, so that the fuzzing build cannot rot. A test that hangs fails at its
-# timeout. Each test program
-# links most of the program, so the disk the builds need is kept down: the plain build keeps no
-# debug information, and the sanitizer build keeps the line tables its reports name and builds,
-# runs and deletes its test programs one at a time.
+# a process per test case for its time, and is built at -O1, which flies the journeys several times
+# faster than unoptimised code. Last, the fuzz targets are built with clang as libFuzzer programs,
+# as the README documents, and each runs once over its corpus, so that that build cannot rot. A
+# test that hangs fails at its timeout. Each test program links most of the program, so the disk
+# the builds need is kept down: the plain build keeps no debug information, and the sanitizer build
+# keeps the line tables its reports name and builds, runs and deletes its test programs a few at a
+# time.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-debian.sh
