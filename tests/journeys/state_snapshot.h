@@ -4,6 +4,7 @@
 // variable is compared from the day it is declared.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <iomanip>
 #include <map>
@@ -22,6 +23,51 @@
 #include "program/startup/startup_state.h"
 
 namespace journey {
+
+// Stands for any field when an aggregate's fields are counted.
+struct AnyField {
+  template <typename U>
+  operator U() const;
+};
+
+// The fields of an aggregate: the most initialisers it takes.
+template <typename T, typename... Fields>
+constexpr size_t FieldCount() {
+  if constexpr (requires { T{Fields{}..., AnyField{}}; })
+    return FieldCount<T, Fields..., AnyField>();
+  else
+    return sizeof...(Fields);
+}
+
+template <typename T>
+void Describe(std::ostream& out, const T& value);
+
+// A record's fields one by one: its padding bytes hold whatever the last copy left there.
+template <typename T>
+bool DescribeFields(std::ostream& out, const T& value) {
+  const auto each = [&out](const auto&... field) {
+    out << '{';
+    ((Describe(out, field), out << ", "), ...);
+    out << '}';
+  };
+  constexpr size_t count = FieldCount<T>();
+  if constexpr (count == 1) {
+    const auto& [a] = value;
+    each(a);
+  } else if constexpr (count == 2) {
+    const auto& [a, b] = value;
+    each(a, b);
+  } else if constexpr (count == 3) {
+    const auto& [a, b, c] = value;
+    each(a, b, c);
+  } else if constexpr (count == 4) {
+    const auto& [a, b, c, d] = value;
+    each(a, b, c, d);
+  } else {
+    return false;
+  }
+  return true;
+}
 
 template <typename T>
 void Describe(std::ostream& out, const T& value) {
@@ -47,6 +93,8 @@ void Describe(std::ostream& out, const T& value) {
   } else if constexpr (std::is_pointer_v<T> || requires { static_cast<bool>(value); }) {
     // Objects (engine meshes, sound buffers, handlers) are told apart only by being there.
     out << (value ? "object" : "none");
+  } else if constexpr (std::is_aggregate_v<T>) {
+    if (!DescribeFields(out, value)) out << "(not compared)";
   } else if constexpr (std::is_trivially_copyable_v<T>) {
     // A record of plain values: its bytes.
     unsigned char bytes[sizeof(T)];
