@@ -1267,5 +1267,7 @@ void FlySurfaceFrame(FrameLocals& locals) {
       UpdateFDAIFromLM();
   }
   PlaceTiles();  // again: a touchdown takes the LM's last step back
+  // The designator is read off the LM where this frame leaves it, as the window shows it.
+  if (ControlsActive && !IntroFlyby && CurrentProgram == P64) UpdateLandingPointDesignator();
   BurnFuelAndDriftCounter();
 }
