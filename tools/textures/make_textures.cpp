@@ -29,6 +29,7 @@
 #include "platform/win/ascii_case.h"
 #include "platform/win/trim.h"
 #include "program/cockpit/hud_panel.h"
+#include "program/scene/lpd_scale.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 
@@ -534,15 +535,22 @@ void WritePanel(Pictures& out, const fs::path& layout) {
   out.Write("Textures/MainScreen.png", panel);
 
   {
-    // The landing point designator's scale on the commander's window: degree marks down the pane.
-    ArgbImage lpd(256, 256, Black);
-    Line(lpd, 128, 10, 128, 246, 3, Argb(255, 80, 80));
+    // The landing point designator's scale on the commander's window: a mark for every degree
+    // below the LM's forward axis where the commander's eye sees it on the pane, longer every
+    // five, numbered every ten. The picture spans the whole pane.
+    constexpr float Side = 512;
+    ArgbImage lpd(512, 512, Black);
+    const auto row = [](int degrees) { return Side * lpd::PaneRow(static_cast<float>(degrees)); };
+    const uint32_t red = Argb(255, 80, 80);
+    Line(lpd, Side / 2, row(lpd::LowestMark), Side / 2, row(lpd::HighestMark), 3, red);
     char buffer[16];
-    for (int k = 0; k <= 8; ++k) {
-      const float y = 10 + 236.0f * static_cast<float>(k) / 8;
-      Line(lpd, 100, y, 156, y, 2, Argb(255, 80, 80));
-      Text(lpd, Number(static_cast<float>(k * 10), buffer), 96, y + 5, 12, Argb(255, 80, 80),
-           Align::Right);
+    for (int degrees = lpd::LowestMark; degrees <= lpd::HighestMark; ++degrees) {
+      const float y = row(degrees);
+      const float reach = degrees % 10 == 0 ? 22.0f : degrees % 5 == 0 ? 12.0f : 5.0f;
+      Line(lpd, Side / 2 - reach, y, Side / 2 + reach, y, degrees % 5 == 0 ? 3.0f : 2.0f, red);
+      if (degrees % 10 == 0)
+        Text(lpd, Number(static_cast<float>(degrees), buffer), Side / 2 - 28, y + 7, 14, red,
+             Align::Right);
     }
     out.Write("Textures/LPD.png", lpd);
     // The cockpit view's scale is laid over the window and the panel below it; the panel's
