@@ -2,9 +2,11 @@
 
 #include <algorithm>
 
+#include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
+#include "program/scene/placement.h"
 #include "program/scene/scene_state.h"
 
 namespace {
@@ -144,12 +146,28 @@ void RenderWindowSurfaces() {
   }
 }
 
+namespace {
+
+// The ground under a render point: the highest tile that answers there, else the site's datum.
+float MarkerGround(float x, float z) {
+  int tile = -1;
+  const float h = HighestTileHeight(x, z, tile);
+  return h == NoTerrainHeight ? -LMMeshPosition.y : h;
+}
+
+}  // namespace
+
 void PlaceGroundMarkers() {
-  const float dx = HistoricLandingSpot.EastWest - LMMeshPosition.x;
-  const float dz = HistoricLandingSpot.NorthSouth - LMMeshPosition.z;
-  const float y = LandTiles[0]->GetHeight(dx, dz);
-  LandingSpotMesh->SetPosition(dx - MarkerHalf, y + MarkerLift, dz - MarkerHalf);
-  ArrowSpotMesh->SetPosition(dx - MarkerHalf + MarkerSpacing, y + MarkerLift, dz - MarkerHalf);
+  // The square marks the point the guidance flies to, where the pilot's redesignations move it;
+  // the landing marker stands by the historic landing spot. Each stands on the ground of whichever
+  // tile holds it there, so that the window shows them from as far as it shows the ground.
+  const float tx = LandingSpot.EastWest - LMMeshPosition.x;
+  const float tz = LandingSpot.NorthSouth - LMMeshPosition.z;
+  LandingSpotMesh->SetPosition(tx - MarkerHalf, MarkerGround(tx, tz) + MarkerLift, tz - MarkerHalf);
+  const float hx = HistoricLandingSpot.EastWest - LMMeshPosition.x;
+  const float hz = HistoricLandingSpot.NorthSouth - LMMeshPosition.z;
+  ArrowSpotMesh->SetPosition(hx - MarkerHalf + MarkerSpacing, MarkerGround(hx, hz) + MarkerLift,
+                             hz - MarkerHalf);
   // Both markers are placed to be seen, so both are drawn.
   LandingSpotMesh->Render();
   ArrowSpotMesh->Render();
