@@ -835,7 +835,9 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   }
   if (RenderDetail > 0) {
     DrawSceneSurface();
-    if (RenderNearTiles && ShowGroundMarkers) PlaceGroundMarkers();
+    // The tiles laid over the surface's picture cover the markers drawn into it: at every height
+    // they are drawn again over those tiles.
+    if (ShowGroundMarkers) PlaceGroundMarkers();
   } else {
     LightEngine->EnableLight(LightIds[NearPointLight], true);
     FadeLandscapeLayers();

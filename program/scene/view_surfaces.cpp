@@ -1,6 +1,7 @@
 #include "program/scene/view_surfaces.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
@@ -20,6 +21,7 @@ constexpr float OrbitalNearPlane = 500.0f;
 constexpr float MarkerHalf = 12.5f;     // world units, half the marker's side
 constexpr float MarkerLift = 1.0f;      // world units above the ground
 constexpr float MarkerSpacing = 50.0f;  // world units along x between the two markers
+constexpr float LeastMarkerWidth = 0.025f;  // radians across, seen from the LM
 constexpr float OverlayWidth = 64.0f;   // pixels of WindowOverlaySurface
 constexpr float OverlayHeight = 128.0f;
 constexpr uint32_t White = 0xFFFFFFFF;
@@ -163,7 +165,12 @@ void PlaceGroundMarkers() {
   // tile holds it there, so that the window shows them from as far as it shows the ground.
   const float tx = LandingSpot.EastWest - LMMeshPosition.x;
   const float tz = LandingSpot.NorthSouth - LMMeshPosition.z;
-  LandingSpotMesh->SetPosition(tx - MarkerHalf, MarkerGround(tx, tz) + MarkerLift, tz - MarkerHalf);
+  // Far off, the square grows to stay as wide as the scale's gap shows it, a little over a degree.
+  const float ty = MarkerGround(tx, tz);
+  const float grow = std::max(1.0f, std::sqrt(tx * tx + ty * ty + tz * tz) * LeastMarkerWidth /
+                                        (2 * MarkerHalf));
+  LandingSpotMesh->SetScale(grow, 1.0f, grow);
+  LandingSpotMesh->SetPosition(tx - MarkerHalf * grow, ty + MarkerLift, tz - MarkerHalf * grow);
   const float hx = HistoricLandingSpot.EastWest - LMMeshPosition.x;
   const float hz = HistoricLandingSpot.NorthSouth - LMMeshPosition.z;
   ArrowSpotMesh->SetPosition(hx - MarkerHalf + MarkerSpacing, MarkerGround(hx, hz) + MarkerLift,
