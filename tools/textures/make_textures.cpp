@@ -537,19 +537,24 @@ void WritePanel(Pictures& out, const fs::path& layout) {
   {
     // The landing point designator's scale on the commander's window: a mark for every degree
     // below the LM's forward axis where the commander's eye sees it on the pane, longer every
-    // five, numbered every ten. The picture spans the whole pane.
-    constexpr float Side = 512;
-    ArgbImage lpd(512, 512, Black);
-    const auto row = [](int degrees) { return Side * lpd::PaneRow(static_cast<float>(degrees)); };
+    // five, numbered every ten. The picture spans the whole pane, its texels about square on it.
+    // The marks stand out from two rails that leave the line of sight between them clear: the
+    // landing point is seen there, not hidden behind the scale.
+    constexpr float Wide = 1024, High = 512, Middle = Wide / 2, Gap = 6;
+    ArgbImage lpd(1024, 512, Black);
+    const auto row = [](int degrees) { return High * lpd::PaneRow(static_cast<float>(degrees)); };
     const uint32_t red = Argb(255, 80, 80);
-    Line(lpd, Side / 2, row(lpd::LowestMark), Side / 2, row(lpd::HighestMark), 3, red);
+    for (float rail : {Middle - Gap, Middle + Gap})
+      Line(lpd, rail, row(lpd::LowestMark), rail, row(lpd::HighestMark), 2, red);
     char buffer[16];
     for (int degrees = lpd::LowestMark; degrees <= lpd::HighestMark; ++degrees) {
       const float y = row(degrees);
-      const float reach = degrees % 10 == 0 ? 22.0f : degrees % 5 == 0 ? 12.0f : 5.0f;
-      Line(lpd, Side / 2 - reach, y, Side / 2 + reach, y, degrees % 5 == 0 ? 3.0f : 2.0f, red);
+      const float reach = degrees % 10 == 0 ? 34.0f : degrees % 5 == 0 ? 18.0f : 8.0f;
+      const float width = degrees % 5 == 0 ? 3.0f : 2.0f;
+      Line(lpd, Middle - Gap - reach, y, Middle - Gap, y, width, red);
+      Line(lpd, Middle + Gap, y, Middle + Gap + reach, y, width, red);
       if (degrees % 10 == 0)
-        Text(lpd, Number(static_cast<float>(degrees), buffer), Side / 2 - 28, y + 7, 14, red,
+        Text(lpd, Number(static_cast<float>(degrees), buffer), Middle - Gap - 42, y + 8, 16, red,
              Align::Right);
     }
     out.Write("Textures/LPD.png", lpd);
