@@ -49,6 +49,20 @@ inline float PaneRow(float degrees) {
   return (top - y) / (2 * InnerPaneHalfHeight);
 }
 
+// The cockpit panel views' camera looks from the cabin this far below the forward axis, with this
+// vertical field (the mission files' CockpitViewAngle and CockpitView1 VVFrustram); their scale
+// is laid over the picture instead of on the glass.
+inline constexpr float PanelViewPitch = 25.0f;  // degrees
+inline constexpr float PanelViewField = 66.66f;  // degrees
+
+// The height in the panel view's picture, as a share of it from its top (0) to its bottom (1),
+// where that camera sees the direction `degrees` below the forward axis.
+inline float PanelViewRow(float degrees) {
+  constexpr float radians = std::numbers::pi_v<float> / 180;
+  return 0.5f + 0.5f * std::tan((degrees - PanelViewPitch) * radians) /
+                    std::tan(PanelViewField / 2 * radians);
+}
+
 // One redesignation by the hand controller's pitch moves the landing point by this angle on the
 // scale (downrange); one by its roll turns the track by RedesignationAngle (radians, elsewhere).
 inline constexpr float DownrangeStepDegrees = 0.5f;

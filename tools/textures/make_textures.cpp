@@ -29,6 +29,7 @@
 #include "platform/win/ascii_case.h"
 #include "platform/win/trim.h"
 #include "program/cockpit/hud_panel.h"
+#include "program/flight/flight_state.h"
 #include "program/scene/lpd_scale.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
@@ -511,6 +512,9 @@ std::vector<LayoutRectangle> LayoutRectangles(const fs::path& layout) {
   return rectangles;
 }
 
+// The top of the 2D panel's dark sill, in its 1600 x 1200 reference: the window's lower edge.
+constexpr float WindowSill = 796;
+
 void WritePanel(Pictures& out, const fs::path& layout) {
   // The 2D panel below the 3D view: grey, solid, with a frame where each instrument is drawn.
   // The instruments the program draws before the panel show through a hole in it, which stops
@@ -523,7 +527,8 @@ void WritePanel(Pictures& out, const fs::path& layout) {
   ArgbImage panel(1600, 1200, Transparent);
   FillRect(panel, 0, 800, 1600, 1200, PanelGrey);
   // The sill, down to the row from which the program counts on the panel being solid.
-  FillRect(panel, 0, 796, 1600, static_cast<int>(PanelSolidTop), Argb(60, 60, 64));
+  FillRect(panel, 0, static_cast<int>(WindowSill), 1600, static_cast<int>(PanelSolidTop),
+           Argb(60, 60, 64));
   for (const auto& [section, r] : LayoutRectangles(layout)) {
     FillRect(panel, r[0] - 6, r[1] - 6, r[2] + 6, r[3] + 6, Argb(50, 50, 54));
     if (underPanel.contains(section))
@@ -558,18 +563,28 @@ void WritePanel(Pictures& out, const fs::path& layout) {
              Align::Right);
     }
     out.Write("Textures/LPD.png", lpd);
-    // The cockpit view's scale is laid over the window and the panel below it; the panel's
-    // instrument holes would show the marks below the sill across the attitude ball, so the scale
-    // ends at the sill (the picture's row 266 where the program lays it), after its 40 mark.
-    constexpr float WindowSill = 266.0f;
+    // The cockpit view's scale is laid over the window and the panel below it, each mark where
+    // the panel view's camera sees its angle; the panel's instrument holes would show the marks
+    // below the sill across the attitude ball, so the scale ends at the sill.
+    constexpr float ViewSide = 512;
+    const auto viewRow = [](int degrees) {
+      const float screen = ReferenceHeight * lpd::PanelViewRow(static_cast<float>(degrees));
+      return (screen - LPDOverlayTop) / (LPDOverlayBottom - LPDOverlayTop) * ViewSide;
+    };
+    const float sill =
+        (WindowSill - LPDOverlayTop) / (LPDOverlayBottom - LPDOverlayTop) * ViewSide;
     ArgbImage view(512, 512, Transparent);
-    Line(view, 256, 40, 256, WindowSill, 4, Argb(255, 80, 80));
-    for (int k = 0; k <= 8; ++k) {
-      const float y = 40 + 432.0f * static_cast<float>(k) / 8;
-      if (y > WindowSill) break;
-      Line(view, 200, y, 312, y, 3, Argb(255, 80, 80));
-      Text(view, Number(static_cast<float>(k * 10), buffer), 190, y + 8, 20, Argb(255, 80, 80),
-           Align::Right);
+    int lowest = lpd::LowestMark;
+    while (lowest + 1 <= lpd::HighestMark && viewRow(lowest + 1) <= sill) ++lowest;
+    Line(view, ViewSide / 2, viewRow(lpd::LowestMark), ViewSide / 2, viewRow(lowest), 4, red);
+    for (int degrees = lpd::LowestMark; degrees <= lowest; ++degrees) {
+      if (degrees % 5 != 0) continue;
+      const float y = viewRow(degrees);
+      const float reach = degrees % 10 == 0 ? 56.0f : 28.0f;
+      Line(view, ViewSide / 2 - reach, y, ViewSide / 2 + reach, y, 3, red);
+      if (degrees % 10 == 0)
+        Text(view, Number(static_cast<float>(degrees), buffer), ViewSide / 2 - 66, y + 8, 20, red,
+             Align::Right);
     }
     out.Write("Textures/lpdcockpitview.png", view);
   }
