@@ -292,7 +292,8 @@ void DrawViewOverlays() {
   item(PanelXPointer, XPointerSurface->GetTexture());
   item(PanelAltitudeTape, AltitudeSurface->GetTexture());
   item(PanelAltitudeRateTape, AltitudeRateSurface->GetTexture());
-  DrawQuad(TextureIds.LPDCockpit, ScaledX(630), ScaledY(100), ScaledX(1030), ScaledY(1440), c);
+  DrawQuad(TextureIds.LPDCockpit, ScaledX(LPDOverlayLeft), ScaledY(LPDOverlayTop),
+           ScaledX(LPDOverlayRight), ScaledY(LPDOverlayBottom), c);
   DrawQuad(TextureIds.Panel, 0, 0, W(), H(), c);
   item(PanelThrottleArrowCMD, ThrottleSurface->GetTexture());
   item(PanelThrottleArrowACT, ThrottleSurface->GetTexture(), true);

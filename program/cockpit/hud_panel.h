@@ -18,6 +18,10 @@ void CoverViewWithHud(const ViewRecord& view);
 // instruments drawn under it: below its dark sill, clear of the rows the filter blends with the
 // window above.
 constexpr float PanelSolidTop = 804;
+// The cockpit views' designator scale ("lpdcockpit") is laid over the view in this rectangle of
+// the 1600 x 1200 reference; its marks stand where the panel view's camera sees their angles.
+constexpr float LPDOverlayLeft = 630, LPDOverlayTop = 100, LPDOverlayRight = 1030,
+                LPDOverlayBottom = 1440;
 // Tells the engine what of the view the solid 2D panel of the first cockpit view will hide.
 void CoverViewWithPanel();
 // The readout lines of P12 and P71, P20, P64 and P66.

@@ -8,8 +8,10 @@
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/instruments.h"
 #include "program/flight/flight_maths.h"
+#include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
+#include "program/scene/lpd_scale.h"
 #include "program/scene/scene_state.h"
 
 namespace {
@@ -26,8 +28,6 @@ constexpr float LeastThrottle = 0.25f;
 constexpr float MostThrottle = 0.7f;
 constexpr float SteepestPitch = -static_cast<float>(Pi / 4);  // radians
 constexpr float HighestPitch = 0.05f;                         // radians
-constexpr double LPDAngleOffset = 5.0;                        // degrees
-constexpr float LPDStepOffset = 28.64788975654115f;
 
 int32_t HalfDegrees(float radians) { return win::RoundHalfEven(radians * 2 * DegreesPerRadian); }
 
@@ -72,6 +72,30 @@ float Heading(double x, double z) {
 
 }  // namespace
 
+// The designator's angle and step, from the commander's eye. The LM turns by its pitch about its
+// z axis, so its forward axis (-x) rises by -pitch above the horizon, and the eye rides with it.
+// Everything is measured in world units and radians until the angle is shown in degrees: the
+// height of the eye over the landing point against its distance ahead gives the line of sight,
+// and the scale on the window counts from the forward axis down to it.
+void UpdateLandingPointDesignator() {
+  const float rise = -PitchAxis.Angle;
+  const float c = std::cos(rise), s = std::sin(rise);
+  const float eyeX = lpd::DesignEye.x * c + lpd::DesignEye.y * s;
+  const float eyeY = lpd::DesignEye.y * c - lpd::DesignEye.x * s;
+  const float ahead = LMMeshPosition.x + eyeX - LandingSpot.EastWest;
+  // Where no landscape tile answers (the far tiles before they page in), the site's datum.
+  const float ground = TerrainHeight(LandingSpot.EastWest - LMMeshPosition.x,
+                                     LandingSpot.NorthSouth - LMMeshPosition.z);
+  const float groundY = ground == NoTerrainHeight ? 0.0f : ground + LMMeshPosition.y;
+  const float height = LMMeshPosition.y + eyeY - groundY;
+  const float sight = std::atan2(height, ahead);
+  LPDAngle = win::RoundHalfEven((sight + rise) * DegreesPerRadian);
+  // The distance that turns the line of sight by one step: d(ahead) = height x d(sight) / sin^2.
+  const float stepRadians = lpd::DownrangeStepDegrees / DegreesPerRadianSingle;
+  LPDStep = height > 0 ? stepRadians * (ahead * ahead + height * height) / height : 0.0f;
+}
+
+
 void UpdateLandingGuidance() {
   VelocityHeading = Heading(LMVelocity.x, LMVelocity.z);
   // The track flown is the one to the landing spot, turned by the pilot's cross-range
@@ -103,9 +127,6 @@ void UpdateLandingGuidance() {
   }
 
   SetTwoDigitDisplay(LPDTime);
-  const float sight = std::atan(LMMeshPosition.y / d);
-  LPDAngle = win::RoundHalfEven(-(PitchAxis.Angle - sight) * DegreesPerRadian - LPDAngleOffset);
-  LPDStep = std::abs(std::sin(sight - LPDStepOffset) * g);
 }
 
 void UpdateNeedleAngles() { UpdateLandingGuidance(); }

@@ -835,7 +835,9 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   }
   if (RenderDetail > 0) {
     DrawSceneSurface();
-    if (RenderNearTiles && ShowGroundMarkers) PlaceGroundMarkers();
+    // The tiles laid over the surface's picture cover the markers drawn into it: at every height
+    // they are drawn again over those tiles.
+    if (ShowGroundMarkers) PlaceGroundMarkers();
   } else {
     LightEngine->EnableLight(LightIds[NearPointLight], true);
     FadeLandscapeLayers();
@@ -1267,5 +1269,7 @@ void FlySurfaceFrame(FrameLocals& locals) {
       UpdateFDAIFromLM();
   }
   PlaceTiles();  // again: a touchdown takes the LM's last step back
+  // The designator is read off the LM where this frame leaves it, as the window shows it.
+  if (ControlsActive && !IntroFlyby && CurrentProgram == P64) UpdateLandingPointDesignator();
   BurnFuelAndDriftCounter();
 }

@@ -169,6 +169,9 @@ void BuildVirtualCockpit() {
     Texture(face.part, face.texture);
     if (face.material != nullptr) CockpitPart(face.part).SetMaterial(Material(face.material), -1);
   }
+  // The designators' pictures are marks on their colour key: the window shows through the rest.
+  for (const char* pane : {"LPDOutside", "LPDInside", "DockingWindowOutside", "DockingWindowInside"})
+    CockpitPart(pane).SetAlphaTest(true, AlphaReference, -1, -1);
 }
 
 void CreateSwitchModels() {

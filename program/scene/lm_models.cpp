@@ -303,6 +303,8 @@ void CreateOrientationMesh() {
 void CreateLandingMarker() {
   LandingSpotMesh = Scene->CreateMesh("");
   LandingSpotMesh->AddFlatQuad(TextureIds.SpotTexture, 0, 0, SpotSide, SpotSide, 0, 1.0f, 1.0f);
+  // The spot's picture is a cross on its colour key: only the cross is drawn on the ground.
+  LandingSpotMesh->SetAlphaTest(true, AlphaReference, -1, -1);
   ArrowSpotMesh = LoadPart({Model("landingmarker.x"), "ABC", Shadow::Off, Material("StartFinish"),
                             0, "ArrowSpot", true, false});
   ArrowSpotMesh->SetScale(-1.0f, 1.0f, -1.0f);

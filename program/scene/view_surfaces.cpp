@@ -1,10 +1,13 @@
 #include "program/scene/view_surfaces.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
+#include "program/scene/placement.h"
 #include "program/scene/scene_state.h"
 
 namespace {
@@ -18,6 +21,7 @@ constexpr float OrbitalNearPlane = 500.0f;
 constexpr float MarkerHalf = 12.5f;     // world units, half the marker's side
 constexpr float MarkerLift = 1.0f;      // world units above the ground
 constexpr float MarkerSpacing = 50.0f;  // world units along x between the two markers
+constexpr float LeastMarkerWidth = 0.025f;  // radians across, seen from the LM
 constexpr float OverlayWidth = 64.0f;   // pixels of WindowOverlaySurface
 constexpr float OverlayHeight = 128.0f;
 constexpr uint32_t White = 0xFFFFFFFF;
@@ -144,12 +148,33 @@ void RenderWindowSurfaces() {
   }
 }
 
+namespace {
+
+// The ground under a render point: the highest tile that answers there, else the site's datum.
+float MarkerGround(float x, float z) {
+  int tile = -1;
+  const float h = HighestTileHeight(x, z, tile);
+  return h == NoTerrainHeight ? -LMMeshPosition.y : h;
+}
+
+}  // namespace
+
 void PlaceGroundMarkers() {
-  const float dx = HistoricLandingSpot.EastWest - LMMeshPosition.x;
-  const float dz = HistoricLandingSpot.NorthSouth - LMMeshPosition.z;
-  const float y = LandTiles[0]->GetHeight(dx, dz);
-  LandingSpotMesh->SetPosition(dx - MarkerHalf, y + MarkerLift, dz - MarkerHalf);
-  ArrowSpotMesh->SetPosition(dx - MarkerHalf + MarkerSpacing, y + MarkerLift, dz - MarkerHalf);
+  // The square marks the point the guidance flies to, where the pilot's redesignations move it;
+  // the landing marker stands by the historic landing spot. Each stands on the ground of whichever
+  // tile holds it there, so that the window shows them from as far as it shows the ground.
+  const float tx = LandingSpot.EastWest - LMMeshPosition.x;
+  const float tz = LandingSpot.NorthSouth - LMMeshPosition.z;
+  // Far off, the square grows to stay as wide as the scale's gap shows it, a little over a degree.
+  const float ty = MarkerGround(tx, tz);
+  const float grow = std::max(1.0f, std::sqrt(tx * tx + ty * ty + tz * tz) * LeastMarkerWidth /
+                                        (2 * MarkerHalf));
+  LandingSpotMesh->SetScale(grow, 1.0f, grow);
+  LandingSpotMesh->SetPosition(tx - MarkerHalf * grow, ty + MarkerLift, tz - MarkerHalf * grow);
+  const float hx = HistoricLandingSpot.EastWest - LMMeshPosition.x;
+  const float hz = HistoricLandingSpot.NorthSouth - LMMeshPosition.z;
+  ArrowSpotMesh->SetPosition(hx - MarkerHalf + MarkerSpacing, MarkerGround(hx, hz) + MarkerLift,
+                             hz - MarkerHalf);
   // Both markers are placed to be seen, so both are drawn.
   LandingSpotMesh->Render();
   ArrowSpotMesh->Render();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "program/scene/lpd_scale.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 #include "tools/common/model_builder.h"
@@ -481,14 +482,16 @@ void WriteCabin(Models& out) {
     OnPanel(m, z, y, 0.075f, 0.055f, 0.065f);  // the key's face, for its legend
     out.Write(m, std::string(key.name) + ".X");
   }
-  // The window reticles, on the commander's window inside and out; the docking window overhead.
-  const auto window = [&](const char* name, float x) {
+  // The designator's panes on the commander's window, inside and out; the docking window
+  // overhead.
+  const auto window = [&](const char* name, lpd::Point centre, float scale) {
     ModelBuilder m(LMFile);
-    m.Panel({x, 5.27f, -1.4f}, Aft, Upright, 0.85f, 0.45f);
+    m.Panel({centre.x, centre.y, centre.z}, Aft, Upright, lpd::InnerPaneHalfWidth * scale,
+            lpd::InnerPaneHalfHeight * scale);
     out.Write(m, std::string(name) + ".X");
   };
-  window("LPDInside", CabinFront + 0.04f);
-  window("LPDOutside", CabinFront - 0.02f);
+  window("LPDInside", lpd::InnerPaneCentre, 1.0f);
+  window("LPDOutside", lpd::OuterPaneCentre, lpd::OuterPaneScale);
   const auto overhead = [&](const char* name, float y) {
     ModelBuilder m(LMFile);
     m.Panel({-3.8f, y, -1.2f}, {0, -1, 0}, {-1, 0, 0}, 0.4f, 0.4f);

@@ -29,6 +29,8 @@
 #include "platform/win/ascii_case.h"
 #include "platform/win/trim.h"
 #include "program/cockpit/hud_panel.h"
+#include "program/flight/flight_state.h"
+#include "program/scene/lpd_scale.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 
@@ -510,6 +512,9 @@ std::vector<LayoutRectangle> LayoutRectangles(const fs::path& layout) {
   return rectangles;
 }
 
+// The top of the 2D panel's dark sill, in its 1600 x 1200 reference: the window's lower edge.
+constexpr float WindowSill = 796;
+
 void WritePanel(Pictures& out, const fs::path& layout) {
   // The 2D panel below the 3D view: grey, solid, with a frame where each instrument is drawn.
   // The instruments the program draws before the panel show through a hole in it, which stops
@@ -522,7 +527,8 @@ void WritePanel(Pictures& out, const fs::path& layout) {
   ArgbImage panel(1600, 1200, Transparent);
   FillRect(panel, 0, 800, 1600, 1200, PanelGrey);
   // The sill, down to the row from which the program counts on the panel being solid.
-  FillRect(panel, 0, 796, 1600, static_cast<int>(PanelSolidTop), Argb(60, 60, 64));
+  FillRect(panel, 0, static_cast<int>(WindowSill), 1600, static_cast<int>(PanelSolidTop),
+           Argb(60, 60, 64));
   for (const auto& [section, r] : LayoutRectangles(layout)) {
     FillRect(panel, r[0] - 6, r[1] - 6, r[2] + 6, r[3] + 6, Argb(50, 50, 54));
     if (underPanel.contains(section))
@@ -534,29 +540,51 @@ void WritePanel(Pictures& out, const fs::path& layout) {
   out.Write("Textures/MainScreen.png", panel);
 
   {
-    // The landing point designator's scale on the commander's window: degree marks down the pane.
-    ArgbImage lpd(256, 256, Black);
-    Line(lpd, 128, 10, 128, 246, 3, Argb(255, 80, 80));
+    // The landing point designator's scale on the commander's window: a mark for every degree
+    // below the LM's forward axis where the commander's eye sees it on the pane, longer every
+    // five, numbered every ten. The picture spans the whole pane, its texels about square on it.
+    // The marks stand out from two rails that leave the line of sight between them clear: the
+    // landing point is seen there, not hidden behind the scale.
+    constexpr float Wide = 1024, High = 512, Middle = Wide / 2, Gap = 6;
+    ArgbImage lpd(1024, 512, Black);
+    const auto row = [](int degrees) { return High * lpd::PaneRow(static_cast<float>(degrees)); };
+    const uint32_t red = Argb(255, 80, 80);
+    for (float rail : {Middle - Gap, Middle + Gap})
+      Line(lpd, rail, row(lpd::LowestMark), rail, row(lpd::HighestMark), 2, red);
     char buffer[16];
-    for (int k = 0; k <= 8; ++k) {
-      const float y = 10 + 236.0f * static_cast<float>(k) / 8;
-      Line(lpd, 100, y, 156, y, 2, Argb(255, 80, 80));
-      Text(lpd, Number(static_cast<float>(k * 10), buffer), 96, y + 5, 12, Argb(255, 80, 80),
-           Align::Right);
+    for (int degrees = lpd::LowestMark; degrees <= lpd::HighestMark; ++degrees) {
+      const float y = row(degrees);
+      const float reach = degrees % 10 == 0 ? 34.0f : degrees % 5 == 0 ? 18.0f : 8.0f;
+      const float width = degrees % 5 == 0 ? 3.0f : 2.0f;
+      Line(lpd, Middle - Gap - reach, y, Middle - Gap, y, width, red);
+      Line(lpd, Middle + Gap, y, Middle + Gap + reach, y, width, red);
+      if (degrees % 10 == 0)
+        Text(lpd, Number(static_cast<float>(degrees), buffer), Middle - Gap - 42, y + 8, 16, red,
+             Align::Right);
     }
     out.Write("Textures/LPD.png", lpd);
-    // The cockpit view's scale is laid over the window and the panel below it; the panel's
-    // instrument holes would show the marks below the sill across the attitude ball, so the scale
-    // ends at the sill (the picture's row 266 where the program lays it), after its 40 mark.
-    constexpr float WindowSill = 266.0f;
+    // The cockpit view's scale is laid over the window and the panel below it, each mark where
+    // the panel view's camera sees its angle; the panel's instrument holes would show the marks
+    // below the sill across the attitude ball, so the scale ends at the sill.
+    constexpr float ViewSide = 512;
+    const auto viewRow = [](int degrees) {
+      const float screen = ReferenceHeight * lpd::PanelViewRow(static_cast<float>(degrees));
+      return (screen - LPDOverlayTop) / (LPDOverlayBottom - LPDOverlayTop) * ViewSide;
+    };
+    const float sill =
+        (WindowSill - LPDOverlayTop) / (LPDOverlayBottom - LPDOverlayTop) * ViewSide;
     ArgbImage view(512, 512, Transparent);
-    Line(view, 256, 40, 256, WindowSill, 4, Argb(255, 80, 80));
-    for (int k = 0; k <= 8; ++k) {
-      const float y = 40 + 432.0f * static_cast<float>(k) / 8;
-      if (y > WindowSill) break;
-      Line(view, 200, y, 312, y, 3, Argb(255, 80, 80));
-      Text(view, Number(static_cast<float>(k * 10), buffer), 190, y + 8, 20, Argb(255, 80, 80),
-           Align::Right);
+    int lowest = lpd::LowestMark;
+    while (lowest + 1 <= lpd::HighestMark && viewRow(lowest + 1) <= sill) ++lowest;
+    Line(view, ViewSide / 2, viewRow(lpd::LowestMark), ViewSide / 2, viewRow(lowest), 4, red);
+    for (int degrees = lpd::LowestMark; degrees <= lowest; ++degrees) {
+      if (degrees % 5 != 0) continue;
+      const float y = viewRow(degrees);
+      const float reach = degrees % 10 == 0 ? 56.0f : 28.0f;
+      Line(view, ViewSide / 2 - reach, y, ViewSide / 2 + reach, y, 3, red);
+      if (degrees % 10 == 0)
+        Text(view, Number(static_cast<float>(degrees), buffer), ViewSide / 2 - 66, y + 8, 20, red,
+             Align::Right);
     }
     out.Write("Textures/lpdcockpitview.png", view);
   }

@@ -171,6 +171,22 @@ TEST_F(LandingGuidanceTest, RollSteersTheVelocityHeadingToTheSpotWithinItsLimit)
   EXPECT_EQ(RollAxis.TargetAngle, 7);
 }
 
+// The LM 1000 units short of the spot and 500 above the datum, pitched back 0.3 rad: the
+// commander's eye (carried with the pitch to 2.19 units ahead and 6.65 up) sees the spot 26.92
+// degrees below the horizon, 44.11 below the forward axis, whatever the feet in a world unit.
+// One redesignation step moves it half a degree: 0.5 degree x (ahead^2 + height^2) / height.
+TEST_F(LandingGuidanceTest, TheDesignatorNamesTheSpotBelowTheForwardAxisFromTheEye) {
+  for (float scale : {1.0f, 1.45f}) {
+    WorldScale = scale;
+    P64LowGateHeight = 350;
+    LMMeshPosition = {1000, 500, 0};
+    PitchAxis.Angle = -0.3f;
+    UpdateLandingPointDesignator();
+    EXPECT_EQ(LPDAngle, 44) << scale;
+    EXPECT_NEAR(LPDStep, 21.57f, 0.01f) << scale;
+  }
+}
+
 TEST_F(LandingGuidanceTest, StandingStillStillGivesFiniteTargets) {
   LMVelocity = {0, 0, 0};
   HorizontalVelocityForward = 0;
