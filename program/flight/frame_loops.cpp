@@ -885,13 +885,14 @@ void DrawSurface2D(bool sceneDrawn) {
   DrawMessages(screen);
   if (SettingsOverlayShown) DrawSettingsOverlay();
   if ((LandMoveMode || SurveyorMoveMode) && ValueLineCount > 0) DrawValueLines();
-  if (MenuShown) DrawStatusLine(screen);
   // While the path is recorded node by node the orbiting camera closes in on the LM.
   if (NodeMakeMode && Main_Display->TimerAutoNode.Enabled())
     CameraOrbitDistance *= 1.0f - static_cast<float>(PathNodeCount) / PathNodeApproach;
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
+  // The pause stays in sight over a help page.
+  if (MenuShown) DrawStatusLine(screen);
   if (DisplayFPS) DrawFPS();
 }
 
@@ -1104,10 +1105,11 @@ void DrawOrbital2D() {
   DrawMessages(screen);
   if (!IntroFlyby) DrawHudPanel(CurrentView);
   if (SettingsOverlayShown) DrawSettingsOverlay();
-  if (MenuShown) DrawStatusLine(screen);
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
+  // The pause stays in sight over a help page.
+  if (MenuShown) DrawStatusLine(screen);
   if (DisplayFPS) DrawFPS();
 }
 
