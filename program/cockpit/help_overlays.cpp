@@ -8,10 +8,12 @@
 #include "platform/win/ascii_case.h"
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/draw_2d.h"
+#include "program/cockpit/screen_messages.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
 #include "program/input/joystick_data.h"
 #include "program/missions/mission_setup.h"
+#include "program/startup/native_strings.h"
 #include "program/startup/startup_state.h"
 
 namespace {
@@ -42,11 +44,22 @@ constexpr char ShowOriginalSiteSpelled[] = "Show Original Site";
 // The hand controller's keys, which no other section lists.
 constexpr char AttitudeTitle[] = "Attitude";
 
+// Two more are misspelt in the native texts that the databases are keyed on; a translation
+// shows as it is, the native text spelled right.
+struct Respelling {
+  int32_t text;
+  const char* spelled;
+};
+constexpr Respelling Respellings[] = {{139, "AGS Auto"}, {148, "Pitch Mode Auto"}};
+
 std::string Description(const HelpRow& row) {
   if (row.native != nullptr) return EnsureTralexa().GetTranslation(row.native);
   if (row.text == ShowOriginalSiteText)
     return EnsureTralexa().GetTranslation(ShowOriginalSiteSpelled);
-  return UiText[static_cast<size_t>(row.text)];
+  const std::string& shown = UiText[static_cast<size_t>(row.text)];
+  for (const Respelling& respelling : Respellings)
+    if (row.text == respelling.text && shown == NativeString(row.text, "")) return respelling.spelled;
+  return shown;
 }
 
 const std::vector<HelpRow> Page1Column1 = {{30, Title},
@@ -216,8 +229,12 @@ void DrawRows(const std::vector<HelpRow>& rows, int column) {
     DrawHelpEntry(row.command == Title ? "Title" : KeyText(row.command), Description(row), column);
 }
 
-void DarkenScreen(float alpha) {
-  const uint32_t c = engine::EngineGlobals::MakeColor(0, 0, 0, alpha);
+// The help pages darken the screen enough that the bright instrument panel does not show
+// through the rows that run down over it.
+constexpr float HelpShade = 0.9f;
+
+void DarkenScreen() {
+  const uint32_t c = engine::EngineGlobals::MakeColor(0, 0, 0, HelpShade);
   Screen2DDraw->Begin();
   Screen2DDraw->DrawFilledBox(0, 0, static_cast<float>(ScreenWidth),
                               static_cast<float>(ScreenHeight), c, c, c, c);
@@ -298,30 +315,35 @@ void LoadProgramHelpText(ProgramHelpRecord& record) {
 
 void DrawProgramHelpText() {
   if (!ProgramHelpShown) return;
-  DarkenScreen(0.9f);
+  DarkenScreen();
   static const ProgramHelpRecord none;
   const ProgramHelpRecord* record = &none;
   for (size_t n = 0; n < ProgramIndices.size(); ++n)
     if (ProgramIndices[n] == CurrentProgram) record = &ProgramHelp[n];
+  // The title stands below the top line, where "Simulation Paused" shows, and the text below it.
   int32_t w = 0, h = 0;
-  Screen2DText->GetTextSize(record->Name, NthFont(2), w, h);
-  DrawScreenText(UiText[ProgramText] + " " + record->Name,
-                 static_cast<float>(ScreenWidth) / 2 - static_cast<float>(w) / 2,
-                 static_cast<float>(ScreenHeight) * 0.01f, ArgbWhite, NthFont(2));
+  Screen2DText->GetTextSize(UiText[SimulationPausedText], FontIds[MessageFont], w, h);
+  const float top = static_cast<float>(h) + ScaledY(6);
+  const std::string title = UiText[ProgramText] + " " + record->Name;
+  Screen2DText->GetTextSize(title, NthFont(2), w, h);
+  DrawScreenText(title, static_cast<float>(ScreenWidth) / 2 - static_cast<float>(w) / 2, top,
+                 ArgbWhite, NthFont(2));
+  const float textTop = top + static_cast<float>(h) + ScaledY(10);
   for (int32_t i = 0; i < record->LineCount; ++i)
-    DrawHelpLine(record->Lines[static_cast<size_t>(i)], NthFont(1), i + 1,
+    DrawHelpLine(record->Lines[static_cast<size_t>(i)], NthFont(1), textTop, i,
                  record->LineColours[static_cast<size_t>(i)]);
 }
 
-void DrawHelpLine(const std::string& text, int32_t font, int32_t line, uint32_t colour) {
+void DrawHelpLine(const std::string& text, int32_t font, float top, int32_t line,
+                  uint32_t colour) {
   int32_t w = 0, h = 0;
   Screen2DText->GetTextSize(text, font, w, h);
-  DrawScreenText(text, ScaledX(20), static_cast<float>(line * h) + ScaledY(10), colour, font);
+  DrawScreenText(text, ScaledX(20), top + static_cast<float>(line * h), colour, font);
 }
 
 void DrawHelpPages() {
   if (HelpPage != 1 && HelpPage != 2) return;
-  DarkenScreen(0.6f);
+  DarkenScreen();
   const std::string title = EnsureTralexa().GetTranslation(KeyboardAssignmentsSpelled);
   const int32_t font = FontIds[MessageFont];
   int32_t w = 0, h = 0;

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr int32_t LongestMessageMs = 30000;
-constexpr int SimulationPausedText = 270;
 constexpr int ReplayText = 243;
 
 void SetColours(ScreenMessage& message, uint32_t boxColour, uint32_t textColour) {

@@ -8,6 +8,8 @@ inline constexpr uint32_t GreenText = 0xFF00FF00;
 inline constexpr uint32_t BlackBox = 0xFF000000;
 inline constexpr uint32_t WhiteText = 0xFFFFFFFF;
 inline constexpr uint32_t RedBox = 0xFFFF0000;
+// The interface text of the pause banner, the top line of the screen.
+inline constexpr int32_t SimulationPausedText = 270;
 
 // The 2D drawing the channels need from the outside engine, in screen pixels. The engine supplies
 // the real one; tests record the calls.

@@ -58,6 +58,13 @@ float FiringLength(double gap, float pad) {
 
 float Clamp(float v, float limit) { return std::clamp(v, -limit, limit); }
 
+// The attitude hold keeps the attitude where the centred hand controller stopped the turn, not
+// the guidance's target: that target is stale under the hand (the start attitude, the braking
+// tilt), and a hold toward it turns the LM on after Tab, by as much as the target is away.
+float HoldError(const AttitudeAxis& axis) {
+  return static_cast<float>(std::remainder(axis.HoldAngle - axis.Angle, TwoPi));
+}
+
 void StepAxes(void (*rateMode)(AttitudeAxis&)) {
   const std::array<std::pair<AttitudeAxis*, const PanelItem*>, 3> axes{
       {{&RollAxis, &RollRCSSwitch}, {&PitchAxis, &PitchRCSSwitch}, {&YawAxis, &YawRCSSwitch}}};
@@ -124,6 +131,11 @@ void StepManeuverAxis(AttitudeAxis& axis, float Vector3::*component, ReferenceAx
   MeasureLMAngles();
 }
 
+// Off the hand, no attitude is held: taking over holds the attitude the LM has then.
+void ReleaseAttitudeHolds() {
+  for (AttitudeAxis* axis : {&RollAxis, &PitchAxis, &YawAxis}) axis->HoldAngle = NoHoldAngle;
+}
+
 }  // namespace
 
 void UpdateAttitudeControl() {
@@ -136,9 +148,11 @@ void UpdateAttitudeControl() {
       StepAxes(StepRateHoldAxis);
       break;
     case PGNSAuto:
+      ReleaseAttitudeHolds();
       if (SetUpAutomaticProgram()) StepAxes(StepTimedAxis);
       break;
     default:
+      ReleaseAttitudeHolds();
       RCSFiring = false;
       AutoAttitudeHold = false;
       break;
@@ -203,7 +217,7 @@ void StepRateHoldAxis(AttitudeAxis& axis) {
   } else if (lo > axis.Rate) {
     axis.FireDuration = FiringLength(lo - axis.Rate, RateHoldPad);
     axis.HandControllerState = 1;
-  } else if (axis.HoldAngle != NoHoldAngle && axis.AttitudeError < -AttitudeDeadband) {
+  } else if (axis.HoldAngle != NoHoldAngle && HoldError(axis) < -AttitudeDeadband) {
     if (axis.Rate > 0.0f) {
       axis.FireDuration = TimedStepPad;
       axis.HandControllerState = -1;
@@ -211,7 +225,7 @@ void StepRateHoldAxis(AttitudeAxis& axis) {
       axis.HandControllerState = 0;
       axis.FireElapsed = 0.0f;
     }
-  } else if (axis.HoldAngle != NoHoldAngle && axis.AttitudeError > AttitudeDeadband) {
+  } else if (axis.HoldAngle != NoHoldAngle && HoldError(axis) > AttitudeDeadband) {
     if (axis.Rate < 0.0f) {
       axis.HandControllerState = 1;
       axis.FireDuration = TimedStepPad;

@@ -734,6 +734,23 @@ void SetViewPlanes(float cameraHeight) {
   camera.SetViewFrustum(FieldOfView, farPlane, nearPlane);
 }
 
+// The ascent's end says what it reached before the view fades out, or the pilot is left in the
+// dark not knowing whether the orbit was made.
+constexpr char OrbitReachedText[] =
+    "Orbit reached: %s ft/s across the ground at %s ft, climbing at %s ft/s.";
+constexpr char ShortOfOrbitText[] =
+    "Engine cut off short of orbit: %s ft/s across the ground at %s ft, climbing at %s ft/s.";
+
+void EndAscent() {
+  AscentPhase = AscentOver;
+  const double speed = std::hypot(LMVelocity.x, LMVelocity.z);
+  const auto whole = [](double value) { return std::to_string(std::lround(value)); };
+  ShowMessage2(EnsureTralexa().TranslateString(
+                   speed >= InsertionSpeed ? OrbitReachedText : ShortOfOrbitText,
+                   {whole(speed), whole(AltitudeFeet), whole(LMVelocity.y)}),
+               ScoreMessageMs, ScoreBox, ScoreLetters);
+}
+
 // The ascent is over once its engine cuts off with the stage well clear of the ground; a cut-off
 // lower down leaves the stage to the pilot.
 void TrackAscentPhase() {
@@ -742,7 +759,7 @@ void TrackAscentPhase() {
   else if (!EngineOff)
     AscentPhase = std::max<int32_t>(AscentPhase, AscentBurning);
   else if (AscentPhase == AscentBurning && AltitudeFeet > AscentEndFeet)
-    AscentPhase = AscentOver;
+    EndAscent();
   else if (AscentPhase == NoAscent)
     AscentPhase = AscentStaged;
 }
@@ -887,13 +904,14 @@ void DrawSurface2D(bool sceneDrawn) {
   DrawMessages(screen);
   if (SettingsOverlayShown) DrawSettingsOverlay();
   if ((LandMoveMode || SurveyorMoveMode) && ValueLineCount > 0) DrawValueLines();
-  if (MenuShown) DrawStatusLine(screen);
   // While the path is recorded node by node the orbiting camera closes in on the LM.
   if (NodeMakeMode && Main_Display->TimerAutoNode.Enabled())
     CameraOrbitDistance *= 1.0f - static_cast<float>(PathNodeCount) / PathNodeApproach;
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
+  // The pause stays in sight over a help page.
+  if (MenuShown) DrawStatusLine(screen);
   if (DisplayFPS) DrawFPS();
 }
 
@@ -1106,10 +1124,11 @@ void DrawOrbital2D() {
   DrawMessages(screen);
   if (!IntroFlyby) DrawHudPanel(CurrentView);
   if (SettingsOverlayShown) DrawSettingsOverlay();
-  if (MenuShown) DrawStatusLine(screen);
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
+  // The pause stays in sight over a help page.
+  if (MenuShown) DrawStatusLine(screen);
   if (DisplayFPS) DrawFPS();
 }
 

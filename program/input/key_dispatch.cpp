@@ -177,8 +177,10 @@ void PlantFlag() {
                   LMMeshPosition.z + EVAOffset.z};
 }
 
+// One help page at a time: the key pages and the program's page take each other's place.
 void ShowHelpOrFile() {
   RepeatBlock();
+  ProgramHelpShown = false;
   if (++HelpPage <= HelpPageCount) return;
   HelpPage = 0;
   if (FullScreen) {
@@ -362,6 +364,7 @@ Pass DispatchCommands() {
   if (CurrentKeyCode == scan::kF1 + 1) {
     RepeatBlock();
     ProgramHelpShown = !ProgramHelpShown;
+    HelpPage = 0;
   }
   if (CurrentKeyCode == scan::kF1 + 2) {
     ShowGroundMarkers = !ShowGroundMarkers;
@@ -670,16 +673,59 @@ void LeaveFullScreenDisplay() {
 
 namespace {
 
+// Leaving, pausing and stopping a turn act at once, never after the presses held back before
+// them.
+bool JumpsTheQueue(int32_t keyCode) {
+  for (const ActionIndex action : {ActionEscape, ActionPause, ActionCenterControls}) {
+    const int32_t bound = Record(action).KeyCode;
+    if (bound != 0 && bound == keyCode) return true;
+  }
+  return false;
+}
+
+// A person presses a key at most about eight times a second. The repeat block keeps a held
+// button or flag from firing again; a press of its own that comes while the block runs waits no
+// longer than this after the press before it, so quick presses go at the pace they were made
+// rather than one a block, seconds behind the hand.
+constexpr win::Duration PressSpacing = std::chrono::milliseconds(100);
+win::Duration LastPressDispatched{};
+
 // Dispatches the commands of one key code, or holds it back while blocked; false when the pass
 // ends here.
 bool DispatchOrHoldBack(int32_t keyCode) {
   CurrentKeyCode = keyCode;
-  if (Blocked()) {
+  const bool jumps = JumpsTheQueue(keyCode);
+  const win::Duration now = win::Now();
+  // A clock put back (a test's own) holds nothing back.
+  const bool tooSoon = now >= LastPressDispatched && now - LastPressDispatched < PressSpacing;
+  if (Blocked() && !jumps && tooSoon) {
     if (HeldBackKeyCodes.size() < engine::InputQueue::kBufferSize)
       HeldBackKeyCodes.push_back(keyCode);
     return true;
   }
+  if (Blocked()) {
+    Display().TimerKeyPress.SetEnabled(false);
+    Display().TimerKeyPress.SetInterval(MainDisplayForm::KeyDelayMs);
+  }
+  LastPressDispatched = now;
+  // What waited before an Escape was meant for the flight the pilot is leaving.
+  if (jumps && keyCode == Record(ActionEscape).KeyCode) HeldBackKeyCodes.clear();
   return DispatchCommands() == Pass::Goes;
+}
+
+// The DSKY's keypad keys are bound with Num Lock on; a keypad key that comes with it off and
+// does nothing else would be dead without a word, while an alarm stands or the LM flies on.
+constexpr char NumLockOffText[] = "Num Lock is off: the keypad keys the DSKY only with Num Lock on.";
+constexpr int32_t NumLockOffMs = 3000;
+
+void SayTheKeypadNeedsNumLock(int32_t scanCode) {
+  if (!IsKeypadKey(scanCode)) return;
+  for (const ControlAssignment& record : ControlAssignments)
+    if (record.KeyCode == scanCode) return;
+  // The keypad's 1 and 3 yaw while the mouse flies.
+  if (UseMouse && (scanCode == scan::kKeypad1 || scanCode == scan::kKeypad3)) return;
+  ShowMessage(EnsureTralexa().GetTranslation(NumLockOffText), NumLockOffMs, RedBackground,
+              WhiteLetters);
 }
 
 }  // namespace
@@ -711,6 +757,7 @@ void ProcessKeyCommands() {
     if (event.state != -1) continue;
     // Each key as Num Lock stood when it was typed.
     NumLockOn = event.numLock;
+    if (!NumLockOn) SayTheKeypadNeedsNumLock(event.scanCode);
     ComposeKeyCode(event.scanCode);
     ProcessDSKYKeys(CurrentKeyCode);
     if (!DispatchOrHoldBack(CurrentKeyCode)) return;

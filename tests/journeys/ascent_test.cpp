@@ -154,6 +154,8 @@ TEST_F(Ascent, TheAscentFlightEndsInTheMenuAndStartsAfresh) {
     EXPECT_GT(AltitudeAboveGround, 1000.0f);
     EXPECT_FALSE(Crashed);
     EXPECT_TRUE(journey::Plays(journey::EngineNoiseFile).back().end) << "the engine is silent";
+    EXPECT_TRUE(MessageText[1].Text.starts_with("Engine cut off short of orbit"))
+        << MessageText[1].Text;
   });
   Start();
   RestOnTheSurface(restingAgain);
@@ -272,6 +274,9 @@ TEST_F(Ascent, P12FliesTheAscentToItsCutOffInOrbit) {
   });
   WaitFor(
       "the fade into the menu", [] { return !ControlsActive && SettingsOverlayShown; }, 10s);
+  Do("the end said", [] {
+    EXPECT_TRUE(MessageText[1].Text.starts_with("Orbit reached: 545")) << MessageText[1].Text;
+  });
   Start();
   LeaveFlight();
   Quit();

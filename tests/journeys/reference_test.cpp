@@ -77,8 +77,8 @@ TEST_F(StoredReference, TheDescentByKeys) {
   LeaveFlight();
   Quit();
   Run();
-  ExpectTheReference(flown, Reference{629.6, 18.3, 1114.0, 0.00, 0.00, 0.00, 1015.5, 0.0,
-                                      "66 06 60 m00000 p00000 p00000", "Total Score = 3570"});
+  ExpectTheReference(flown, Reference{629.7, 18.3, 1114.0, 0.00, 0.00, 0.00, 1015.5, 0.0,
+                                      "66 06 60 m00000 p00000 p00000", "Total Score = 3569"});
 }
 
 // The rendezvous: the translation jets toward the command module and up, then a coast.

@@ -104,7 +104,12 @@ TEST_F(HelpTest, TheProgramHelpDrawsEveryLineUnderItsTitle) {
   EXPECT_EQ(shapes[3].text, "Two");
   const float lineHeight = shapes[3].y1 - shapes[2].y1;
   EXPECT_GT(lineHeight, 0);
-  EXPECT_FLOAT_EQ(shapes[2].y1, lineHeight + 10);
+  // The title clears the pause banner of the top line; the text clears the title.
+  int32_t w = 0, bannerHeight = 0, titleHeight = 0;
+  Screen2DText->GetTextSize("Simulation Paused", FontIds[MessageFont], w, bannerHeight);
+  Screen2DText->GetTextSize("Program P64", shapes[1].font, w, titleHeight);
+  EXPECT_GE(shapes[1].y1, static_cast<float>(bannerHeight));
+  EXPECT_GE(shapes[2].y1, shapes[1].y1 + static_cast<float>(titleHeight));
   EXPECT_FLOAT_EQ(shapes[2].x1, 20);
   // A program without help shows only the title over the dark screen.
   ClearRecord();
@@ -144,6 +149,8 @@ TEST_F(HelpTest, TheKeyPagesShowTheKeysOfTheKeyboardFile) {
   DrawHelpPages();
   EXPECT_TRUE(ShapesOn(nullptr).empty());
   EXPECT_EQ(after(page2, "PGNS Auto"), "PAGEDOWN ");
+  EXPECT_EQ(after(page2, "AGS Auto"), "PAGEUP ");
+  EXPECT_EQ(after(page2, "Pitch Mode Auto"), "RETURN ");
   EXPECT_EQ(after(page2, "Deadband Large"), "J ");
   EXPECT_EQ(after(page2, "Continuous Switches"), "Key Xpointer Up");
   EXPECT_EQ(after(page2, "Roll Left"), "LEFTARROW ");

@@ -68,6 +68,33 @@ TEST_F(AttitudeControl, RateHoldReachesTheCommandedRateAndHoldsTheAttitudeAfterw
   EXPECT_NE(PitchAxis.HoldAngle, NoHoldAngle) << "centred and slow: the attitude is captured";
 }
 
+// Centring the hand controller stops a turn for good: the attitude stays where the turn stopped,
+// within the deadband, whatever target the guidance left behind (the start attitude, a hover
+// tilt), and the rate the jets left inside their band does not turn it on.
+TEST_F(AttitudeControl, ACentredControllerHoldsTheAttitudeWhereTheTurnStopped) {
+  PitchRCSSwitch.SwitchPosition = 2;
+  struct Case {
+    float staleTarget;  // degrees
+    float command;      // rad/s, the turn before centring
+    double deadband;
+  };
+  for (const Case& c : {Case{20.0f, -0.05f, SmallDeadband}, Case{-20.0f, -0.05f, SmallDeadband},
+                        Case{0.0f, 0.03f, SmallDeadband}, Case{-15.0f, 0.05f, LargeDeadband}}) {
+    SetUp();
+    PitchRCSSwitch.SwitchPosition = 2;
+    SelectedDeadband = c.deadband;
+    PitchAxis.TargetAngle = c.staleTarget * Degree;
+    PitchAxis.HandControllerCommand = c.command;
+    for (int i = 0; i < 120; ++i) Frame();
+    PitchAxis.HandControllerCommand = 0.0f;
+    for (int i = 0; i < 120; ++i) Frame();  // the jets bring the rate into their band
+    const float stopped = PitchAxis.Angle;
+    for (int i = 0; i < 60 * 60; ++i) Frame();
+    EXPECT_NEAR(PitchAxis.Angle, stopped, c.deadband + 0.5 * Degree)
+        << "target " << c.staleTarget << ", command " << c.command;
+  }
+}
+
 TEST_F(AttitudeControl, MinimumImpulseFiresOnePulsePerRequest) {
   YawRCSSwitch.SwitchPosition = 2;
   MinimumImpulseMode = true;

@@ -112,6 +112,20 @@ const std::vector<CommandCase>& CommandCases() {
        [] {},
        {scan::kF1 + 1},
        [] { EXPECT_TRUE(ProgramHelpShown); }},
+      {"F1 after F2 shows the key page alone",
+       [] { ProgramHelpShown = true; },
+       {scan::kF1},
+       [] {
+         EXPECT_EQ(HelpPage, 1);
+         EXPECT_FALSE(ProgramHelpShown);
+       }},
+      {"F2 after F1 shows the program's page alone",
+       [] { HelpPage = 2; },
+       {scan::kF1 + 1},
+       [] {
+         EXPECT_EQ(HelpPage, 0);
+         EXPECT_TRUE(ProgramHelpShown);
+       }},
       {"F3 shows the ground markers",
        [] {},
        {scan::kF1 + 2},
@@ -203,14 +217,65 @@ TEST_F(KeyDispatch, ACommandWaitsOutTheRepeatDelayButTheDSKYDoesNot) {
   CommandedVerticalRate = 0.0f;
   Tap(scan::kO);
   Tap(scan::kO);  // 40 ms later: held back
-  Tap(scan::kV);  // the DSKY's VERB key goes through
   EXPECT_EQ(CommandedVerticalRate, 1.0f);
+  Tap(scan::kV);  // the DSKY's VERB key goes through
   EXPECT_TRUE(VerbEntryActive);
   WaitOutRepeatBlock();
   EXPECT_EQ(CommandedVerticalRate, 2.0f) << "the press held back counts";
   WaitOutRepeatBlock();
   Tap(scan::kO);
   EXPECT_EQ(CommandedVerticalRate, 3.0f);
+}
+
+// Escape, Pause and Center Controls act in the frame they come, however many presses wait behind
+// the repeat block; an Escape drops what waited, meant for the flight it leaves.
+TEST_F(KeyDispatch, EscapePauseAndTabNeverWaitBehindHeldBackPresses) {
+  const struct {
+    const char* what;
+    int32_t key;
+    std::function<bool()> done;
+    size_t stillWaiting;
+  } cases[] = {
+      {"Escape", scan::kEscape, [] { return ExitDialogShown; }, 0},
+      {"Pause", scan::kP, [] { return !ControlsActive; }, 2},
+      {"Tab", scan::kTab, [] { return KeyHandController == std::array<float, 3>{}; }, 2},
+  };
+  for (const auto& c : cases) {
+    ExitDialogShown = false;
+    ControlsActive = true;
+    KeyHandController = {40.0f, 40.0f, 0.0f};
+    HeldBackKeyCodes.clear();
+    WaitOutRepeatBlock();
+    Keys({scan::kO, -scan::kO, scan::kO, -scan::kO, scan::kO, -scan::kO});  // in one frame
+    Frame();
+    ASSERT_EQ(HeldBackKeyCodes.size(), 2u) << c.what;
+    Tap(c.key);
+    EXPECT_TRUE(c.done()) << c.what << " waited";
+    EXPECT_EQ(HeldBackKeyCodes.size(), c.stillWaiting) << c.what;
+  }
+}
+
+// Presses made at a person's quickest, eight a second, each count in their own frame, not one a
+// repeat block behind.
+TEST_F(KeyDispatch, PressesEightASecondCountAsTheyAreMade) {
+  CommandedVerticalRate = 0.0f;
+  for (int i = 1; i <= 16; ++i) {
+    Tap(scan::kO);
+    Frames(4);  // with the tap, 120 ms
+    EXPECT_EQ(CommandedVerticalRate, static_cast<float>(i));
+  }
+}
+
+// A keypad key with Num Lock off does nothing on the DSKY; the screen says why.
+TEST_F(KeyDispatch, AKeypadKeyWithNumLockOffSaysSo) {
+  Input().SetNumLock(false);
+  Tap(scan::kKeypad5);
+  EXPECT_NE(MessageText[0].Text.find("Num Lock"), std::string::npos) << MessageText[0].Text;
+  MessageText[0].Text.clear();
+  Input().SetNumLock(true);
+  WaitOutRepeatBlock();
+  Tap(scan::kKeypad5);
+  EXPECT_EQ(MessageText[0].Text, "");
 }
 
 TEST_F(KeyDispatch, F1ShowsTwoHelpPagesThenOpensTheHelpFile) {
