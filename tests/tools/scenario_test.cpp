@@ -330,7 +330,9 @@ TEST_F(GeneratedScenarios, TheCockpitEyesLieInsideTheCabin) {
       EXPECT_GT(eye.x, low.x + 0.5f);
       EXPECT_LT(eye.x, high.x - 0.5f);
       EXPECT_GT(eye.y, low.y + 0.5f);
-      EXPECT_LT(eye.y, high.y - 0.5f);
+      // The commander's eye stands high, level with the designator's scale, just under the
+      // overhead: clear of it by the cockpit view's nearest near plane.
+      EXPECT_LT(eye.y, high.y - 0.2f);
       EXPECT_GT(eye.z, low.z + 0.5f);
       EXPECT_LT(eye.z, high.z - 0.5f);
     }
