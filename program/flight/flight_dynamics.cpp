@@ -306,12 +306,8 @@ void UpdateMassAndThrust() {
   RCSAngularAcceleration = std::isfinite(acceleration) ? acceleration : 0.0;
   Weight = Gravity * TotalMass;
 
-  if (ReplayPlayback) {
-    ThrustDirection = {};
-  } else {
-    const Vector3& up = PivotedLMPoints().turned[0];
-    ThrustDirection = {-up.x, up.y, up.z};
-  }
+  const Vector3& up = PivotedLMPoints().turned[0];
+  ThrustDirection = {-up.x, up.y, up.z};
   if (EngineOff) ReplayPlayback = false;
 }
 
@@ -350,12 +346,10 @@ void IntegrateLMMotion() {
   }
   if (OnGround && LMVelocity.y < 0.0) LMVelocity.y = 0.0;
 
-  if (!ReplayPlayback) {
-    if (OnGround && lastDisplacement.y < 0.0) lastDisplacement.y = 0.0;
-    LMPosition.x += lastDisplacement.x;
-    LMPosition.y += lastDisplacement.y;
-    LMPosition.z += lastDisplacement.z;
-  }
+  if (OnGround && lastDisplacement.y < 0.0) lastDisplacement.y = 0.0;
+  LMPosition.x += lastDisplacement.x;
+  LMPosition.y += lastDisplacement.y;
+  LMPosition.z += lastDisplacement.z;
   LMMeshPosition = ToSingle(LMPosition);
   TotalSpeed = static_cast<float>(std::sqrt(
       LMVelocity.x * LMVelocity.x + LMVelocity.y * LMVelocity.y + LMVelocity.z * LMVelocity.z));
@@ -409,6 +403,12 @@ void ProcessFootpads() {
     ReplayPlayback = false;
   }
   if (ControlsActive && RunFlag && !Landed) JudgeFootpads();
+  // A replay ends at its touchdown. The pilot's engine stop after it is not recorded; the engine
+  // stops there, so that the replay's landing is scored.
+  if (Landed && ReplayPlayback) {
+    EngineOff = true;
+    ReplayPlayback = false;
+  }
   if (Landed && LMVelocity.y < 0.0) LMVelocity.y = 0.0;
 }
 

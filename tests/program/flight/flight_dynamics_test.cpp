@@ -120,6 +120,7 @@ TEST(FlightDynamics, MassInertiaAndJetAccelerationFollowTheFuel) {
 TEST(FlightDynamics, ContactLightComesOnInItsBandAndTheLMLandsOnFourPads) {
   ResetLM(60.0f);
   FlightRecordCount = 42;
+  headless::Locals.nextSampleTime = 1.0e12;  // no sample falls due on the way down
   DescendAt(3.0, 2000);
   EXPECT_TRUE(ContactLightOn);
   EXPECT_EQ(ContactRecord, 42);
@@ -130,6 +131,7 @@ TEST(FlightDynamics, ContactLightComesOnInItsBandAndTheLMLandsOnFourPads) {
   for (bool down : PadDown) EXPECT_TRUE(down);
   EXPECT_EQ(LMVelocity.y, 0.0);
   EXPECT_EQ(FirstTouchRecord, 42);
+  EXPECT_EQ(FlightRecordCount, 43) << "the frame the LM comes to stand on is recorded";
   const double rest = LMPosition.y;
   FlyFrame();
   EXPECT_EQ(LMPosition.y, rest) << "a landed LM is no longer integrated";
