@@ -872,7 +872,10 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   RenderNearTiles = !terrainFar;
   if (CameraDistance < 100000.0f) {
     if (ShadowGridMesh && terrainShadow) ShadowGridMesh->Render();
-    if (MissionType == 12 && SurveyorMesh) SurveyorMesh->Render();
+    if (MissionType == 12 && SurveyorMesh) {
+      SurveyorMesh->Render();
+      if (ShadowFlags[0]) SurveyorMesh->ShadowPass();
+    }
     if (FlagPlanted) RenderFlag();
     if (MissionType == LMRaceMission) {
       for (auto [gate, x, z] : {std::tuple{&StartMesh, RaceStartX, StartGateZ},
