@@ -406,9 +406,10 @@ void MonitorP40() {
     }
   }
   // The jets settle the propellant for the burn from 8 s before ignition, and stop 4 s after it
-  // when the pilot has not started the engine, which would settle it by itself.
-  if (DSKYNoun == "40" && (DSKYVerb == "06" || DSKYVerb == "99"))
-    UllageTranslation = seconds >= -4 && seconds < 8;
+  // when the pilot has not started the engine, which would settle it by itself; they stop as
+  // well when the countdown's display is left.
+  UllageTranslation =
+      DSKYNoun == "40" && (DSKYVerb == "06" || DSKYVerb == "99") && seconds >= -4 && seconds < 8;
   if (DSKYVerb == "99" && DSKYNoun == "40") {
     SetRegisters(TimeToIgnitionRegister(), FormatSignedValue(BurnVelocity[0]),
                  FormatSignedValue(LMVelocity.x));
@@ -416,6 +417,8 @@ void MonitorP40() {
 }
 
 void RunProgramMonitor() {
+  // Only the burn's countdown holds the ullage jets on: leaving P40 within it stops them.
+  if (CurrentProgram != P40) UllageTranslation = false;
   switch (CurrentProgram) {
     case P12:
       MonitorP12();

@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr double ReplaySettleMs = 300.0;  // the first part of a replay sets the attitude outright
-
 constexpr float RateBand = 0.0087f;     // rad/s either side of the commanded rate
 constexpr float RateHoldPad = 0.016f;   // s added to a rate-hold firing
 constexpr float TimedStepPad = 0.014f;  // s added to a timed firing, and a last pulse
@@ -407,23 +405,14 @@ void SetFDAIBallAttitude() {
   MeasureLMAngles();
 }
 
-void ApplyLMAttitude() {
-  if (MissionTime > ReplaySettleMs) {
-    Turn(*AscentStageMesh, AttitudeIncrement);
-    if (ShadowFlags[0]) Turn(*AscentShadowGroup, AttitudeIncrement);
-    TurnDescentStage(AttitudeIncrement);
-    TurnPivot(AttitudeIncrement);
-    if (!AttitudeManeuverActive) SetFDAIBallAttitude();
-    Turn(*VirtualCockpitMesh, AttitudeIncrement);
-  } else {
-    for (const MeshPtr* mesh :
-         {&AscentStageMesh, &DescentStageMesh, &CameraPivot, &VirtualCockpitMesh})
-      SetAbsoluteRotation(**mesh, 1.0f);
-    SetAbsoluteRotation(*FDAIBallCameraPivot, -1.0f);
-    if (ShadowFlags[0]) {
-      SetAbsoluteRotation(*AscentShadowGroup, 1.0f);
-      SetAbsoluteRotation(*DescentShadowGroup, 1.0f);
-    }
+void SetLMAttitudeFromAngles() {
+  for (const MeshPtr* mesh :
+       {&AscentStageMesh, &DescentStageMesh, &CameraPivot, &VirtualCockpitMesh})
+    SetAbsoluteRotation(**mesh, 1.0f);
+  SetAbsoluteRotation(*FDAIBallCameraPivot, -1.0f);
+  if (ShadowFlags[0]) {
+    SetAbsoluteRotation(*AscentShadowGroup, 1.0f);
+    SetAbsoluteRotation(*DescentShadowGroup, 1.0f);
   }
   PlumesFollowThePivot();
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,7 +30,8 @@ constexpr double OrbitalDescentFullTank = 18002.0;  // pounds, 100 % on the gaug
 constexpr float LowFuelPercent = 5.6f;
 constexpr int32_t ContactAltitudeFeet = 20;      // the lowest footpad is checked below this
 constexpr float ContactLightProbeHeight = 6.0f;  // world units: the probes reach this far
-constexpr float ContactLightMaxSpeed = 10.0f;    // ft/s
+// ft/s: the probes light the light below this speed, and the legs take a touchdown up to it.
+constexpr float ContactLightMaxSpeed = 10.0f;
 // The legs take a touchdown this far from upright; more and the first footpad down breaks.
 constexpr double MaxTouchdownTiltDegrees = 6.0;
 // The LM stands on ground this steep under its footpads; steeper and it tips over, its centre of
@@ -49,7 +50,7 @@ constexpr int32_t CrashReasonMs = 20000;
 constexpr uint32_t CrashReasonBox = 0xFFFF0000;
 constexpr uint32_t CrashReasonLetters = 0xFFFFFFFF;
 constexpr char LeaningText[] = "Crashed: touched down leaning %s degrees (the legs take %s)";
-constexpr char TooFastText[] = "Crashed: the probes touched at over %s ft/s";
+constexpr char TooFastText[] = "Crashed: touched down at %s ft/s (the legs take %s)";
 constexpr char SlopeText[] = "Crashed: tipped over on a %s degree slope (the LM stands on %s)";
 
 Vector3d lastDisplacement;   // world units moved in this frame's integration
@@ -136,7 +137,6 @@ void TouchFootpad(double oneFrame, double rateDamping) {
   if (!FootpadTouched) {
     FootpadTouched = true;
     FirstTouchRecord = FlightRecordCount;
-    ContactLightFlags[1] = true;  // the panel's lamp shows the touchdown
     TouchdownDistance = win::RoundHalfEven(std::hypot(LandingSpot.EastWest - LMMeshPosition.x,
                                                       LandingSpot.NorthSouth - LMMeshPosition.z));
   }
@@ -223,12 +223,15 @@ void TakeBackLastStep() {
 }
 
 // A crash at touchdown says why: the limits are the legs', and a pilot who flew within the help's
-// advice but leaned or came down on a slope would otherwise not know what went wrong.
-void CrashAtTouchdown(const char* why, std::initializer_list<double> figures) {
-  std::vector<std::string> numbers;
-  for (const double figure : figures) numbers.push_back(std::to_string(std::lround(figure)));
-  ShowMessage2(EnsureTralexa().TranslateString(why, numbers), CrashReasonMs, CrashReasonBox,
-               CrashReasonLetters);
+// advice but leaned or came down on a slope would otherwise not know what went wrong. The figure
+// is shown to a tenth and never at or below the limit it broke: "6 (the legs take 6)" reads as no
+// reason at all.
+void CrashAtTouchdown(const char* why, double figure, double limit) {
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.1f",
+                std::max(std::round(figure * 10.0), limit * 10.0 + 1.0) / 10.0);
+  ShowMessage2(EnsureTralexa().TranslateString(why, {shown, std::to_string(std::lround(limit))}),
+               CrashReasonMs, CrashReasonBox, CrashReasonLetters);
   CrashLM();
 }
 
@@ -237,8 +240,17 @@ void CrashAtTouchdown(const char* why, std::initializer_list<double> figures) {
 void LiftOffWhenClear(float lowestPad) {
   if (!ContactLightOn || lowestPad < ContactLightProbeHeight) return;
   ContactLightOn = false;
+  ContactLightFlags[0] = ContactLightFlags[1] = false;
   PadDown = {};
   DarkenContactLightMesh();
+}
+
+// The probes light the contact light, in the cabin and on the panel.
+void LightTheContactLight() {
+  ContactRecord = FlightRecordCount;
+  ContactLightOn = true;
+  ContactLightFlags[0] = ContactLightFlags[1] = true;
+  LightContactLightMesh();
 }
 
 void JudgeFootpads() {
@@ -250,28 +262,32 @@ void JudgeFootpads() {
   if (lowest * WorldScale >= ContactAltitudeFeet) return;
   // The probes below the footpads light the contact light when they touch, at a speed the legs
   // take; a pad already down in the same frame (a slow frame) counts as a probe that touched.
-  if (!ContactLightOn && lowest < ContactLightProbeHeight && TotalSpeed < ContactLightMaxSpeed) {
-    ContactRecord = FlightRecordCount;
-    ContactLightOn = true;
-    ContactLightFlags[0] = true;
-    LightContactLightMesh();
-  }
+  if (!ContactLightOn && lowest < ContactLightProbeHeight && TotalSpeed < ContactLightMaxSpeed)
+    LightTheContactLight();
   const double f = OneFrameSeconds();
   const double verticalDamping = (1.0 - f) * std::max(0.1, (LMVelocity.y + 10.0) / 10.0) - 0.1;
   const double rateDamping = 0.9 - f;
   for (int i = 0; i < FootpadCount && !Crashed; ++i) {
     if (PadHeight[static_cast<size_t>(i)] > 0.0f) continue;
+    // The first pad down is the touchdown, and the LM's lean then decides. Its speed was judged
+    // when the probes lit the light: the legs take the fall of an engine shut down at the light,
+    // as the help tells the pilot to do. Without the light, the speed at the touch decides.
     const bool firstTouch = std::none_of(PadDown.begin(), PadDown.end(), [](bool d) { return d; });
     const double tilt = firstTouch ? TiltDegrees() : 0.0;
+    const double speed =
+        firstTouch ? std::hypot(LMVelocity.x, LMVelocity.y, LMVelocity.z) : 0.0;
+    const bool tooFast = !ContactLightOn && speed > ContactLightMaxSpeed;
     TouchFootpad(f, rateDamping);
-    if (ContactLightOn && tilt <= MaxTouchdownTiltDegrees) {
+    if (!tooFast && tilt <= MaxTouchdownTiltDegrees) {
+      // Probes that came down too fast for the light, slowed to a touchdown the legs take.
+      if (!ContactLightOn) LightTheContactLight();
       TipOnFootpad(i, rateDamping);
       PadDown[static_cast<size_t>(i)] = true;
     } else if (FrameSettled) {
-      if (ContactLightOn)
-        CrashAtTouchdown(LeaningText, {tilt, MaxTouchdownTiltDegrees});
+      if (tooFast)
+        CrashAtTouchdown(TooFastText, speed, ContactLightMaxSpeed);
       else
-        CrashAtTouchdown(TooFastText, {ContactLightMaxSpeed});
+        CrashAtTouchdown(LeaningText, tilt, MaxTouchdownTiltDegrees);
       PadDown[static_cast<size_t>(i)] = true;
     }
   }
@@ -283,7 +299,7 @@ void JudgeFootpads() {
   // back again later would lift it off the ground.
   TakeBackLastStep();
   const double slope = GroundSlopeDegrees();
-  if (slope > MaxGroundSlopeDegrees) CrashAtTouchdown(SlopeText, {slope, MaxGroundSlopeDegrees});
+  if (slope > MaxGroundSlopeDegrees) CrashAtTouchdown(SlopeText, slope, MaxGroundSlopeDegrees);
 }
 
 }  // namespace
@@ -306,12 +322,8 @@ void UpdateMassAndThrust() {
   RCSAngularAcceleration = std::isfinite(acceleration) ? acceleration : 0.0;
   Weight = Gravity * TotalMass;
 
-  if (ReplayPlayback) {
-    ThrustDirection = {};
-  } else {
-    const Vector3& up = PivotedLMPoints().turned[0];
-    ThrustDirection = {-up.x, up.y, up.z};
-  }
+  const Vector3& up = PivotedLMPoints().turned[0];
+  ThrustDirection = {-up.x, up.y, up.z};
   if (EngineOff) ReplayPlayback = false;
 }
 
@@ -350,12 +362,10 @@ void IntegrateLMMotion() {
   }
   if (OnGround && LMVelocity.y < 0.0) LMVelocity.y = 0.0;
 
-  if (!ReplayPlayback) {
-    if (OnGround && lastDisplacement.y < 0.0) lastDisplacement.y = 0.0;
-    LMPosition.x += lastDisplacement.x;
-    LMPosition.y += lastDisplacement.y;
-    LMPosition.z += lastDisplacement.z;
-  }
+  if (OnGround && lastDisplacement.y < 0.0) lastDisplacement.y = 0.0;
+  LMPosition.x += lastDisplacement.x;
+  LMPosition.y += lastDisplacement.y;
+  LMPosition.z += lastDisplacement.z;
   LMMeshPosition = ToSingle(LMPosition);
   TotalSpeed = static_cast<float>(std::sqrt(
       LMVelocity.x * LMVelocity.x + LMVelocity.y * LMVelocity.y + LMVelocity.z * LMVelocity.z));
@@ -409,6 +419,12 @@ void ProcessFootpads() {
     ReplayPlayback = false;
   }
   if (ControlsActive && RunFlag && !Landed) JudgeFootpads();
+  // A replay ends at its touchdown. The pilot's engine stop after it is not recorded; the engine
+  // stops there, so that the replay's landing is scored.
+  if (Landed && ReplayPlayback) {
+    EngineOff = true;
+    ReplayPlayback = false;
+  }
   if (Landed && LMVelocity.y < 0.0) LMVelocity.y = 0.0;
 }
 

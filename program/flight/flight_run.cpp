@@ -126,6 +126,7 @@ void ForgetTheLastFlightsFrames() {
   ReplayMissDistance = 0;
   ReplayLowGateIndex = ReplayManualStartIndex = ReplayTouchdownIndex = 0;
   ReplayUnevenness = 0.0f;
+  ReplayMissionClock = ReplayEventClock = TimeRecord{};
   // The docking geometry of an Orbital flight.
   CommandModuleWorld = DroguePoint = ProbePoint = ProbeReach = LMVelocityWorld = {};
   ContactPointsWorld = ContactPointsShifted = {};
@@ -141,7 +142,7 @@ void ForgetTheLastFlightsFrames() {
 void ResetFlightState() {
   RestartFlag = false;
   ExitDialogShown = false;
-  MissionTime = 0.0;
+  MissionTime = FlownTime = 0.0;
   DSKYRestorePending = false;
   AscentOnly = false;
   MovieCapture = false;

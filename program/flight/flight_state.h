@@ -69,6 +69,9 @@ inline int32_t WindowHeight = 0;
 // --- Time and loop control --------------------------------------------------------------------
 
 inline double MissionTime = 0.0;      // ms since the flight (or the ascent) began
+// ms the LM has flown since then: the replay's clock, which pauses and the menu before the start
+// leave standing, so that a playback has nothing to fly through that the flight did not fly.
+inline double FlownTime = 0.0;
 inline float FrameTimeMs = 0.0f;      // ms of this frame's step
 inline float FrameTimeSec = 0.0f;     // seconds of this frame's step
 inline float FramesPerSecond = 0.0f;  // the engine's frame rate; 0 on the first frames
@@ -80,7 +83,7 @@ inline bool Test11Mode = false;          // the flight only says that the voice 
 inline bool FrameSettled = false;        // the frame is not the first after a start or view change
 inline bool IntroFlyby = false;          // the opening fly-by holds the flight
 inline int32_t FlightRecordCount = 0;    // replay samples recorded so far
-inline int32_t ReplayIndex = 1;          // the playback sample before MissionTime
+inline int32_t ReplayIndex = 1;          // the playback sample before FlownTime
 inline int32_t ControlStartRecord = 0;   // FlightRecordCount when manual control began
 inline double ManualControlTime = 0.0;   // seconds flown since manual control began
 inline double ManualThrottleTime = 0.0;  // seconds flown with the automatic throttle off

@@ -373,22 +373,47 @@ void SetEngineNoise() {
   DescentEngineSound->SetVolume(attenuation);
 }
 
-// Playback follows the loaded replay's samples by their times; recording keeps one sample every
-// 100 ms. The samples of a loaded replay stay for its scoring once its playback has ended.
-void PlayBackOrRecord(double& nextSampleTime) {
+void RecordSample(FlightSample sample) {
+  ++FlightRecordCount;
+  FlightRecord[static_cast<size_t>(FlightRecordCount)] = std::move(sample);
+}
+
+// A sample holds the LM as the frame stamped with its time begins; the frame's own step then
+// carries it on, in the playback as in the flight. Playback follows the loaded replay's samples by
+// their times; recording keeps one sample every 100 ms. The samples of a loaded replay stay for
+// its scoring once its playback has ended.
+void PlayBackOrRecord(FrameLocals& locals) {
   if (AscentStageFlying) return;
   if (ReplayPlayback) {
-    if (StepReplayIndex(ReplayCount, ReplayIndex, MissionTime)) InterpolateReplaySample();
-    if (ReplayIndex >= ReplayCount - 2) {
-      ReplayPlayback = false;
-      if (AltitudeAboveGround < 2.0f) EngineOff = true;
+    switch (StepReplayIndex(ReplayCount, ReplayIndex, FlownTime)) {
+      case PlaybackStep::Within:
+        InterpolateReplaySample();
+        SetLMAttitudeFromAngles();
+        break;
+      case PlaybackStep::PastLast:
+        // A recording that ends before its touchdown is flown on from its last sample.
+        ReplayPlayback = false;
+        if (AltitudeAboveGround < 2.0f) EngineOff = true;
+        break;
+      case PlaybackStep::BeforeFirst:
+        break;
     }
     return;
   }
   if (Landed || !FrameSettled || ReplayLoaded) return;
-  if (!ReplaySampleDue(MissionTime, nextSampleTime, FlightRecordCount)) return;
-  ++FlightRecordCount;
-  FlightRecord[static_cast<size_t>(FlightRecordCount)] = CaptureFlightSample();
+  FlightSample sample = CaptureFlightSample();
+  if (ReplaySampleDue(FlownTime, locals.nextSampleTime, FlightRecordCount))
+    RecordSample(std::move(sample));
+  else
+    locals.unrecordedFrameStart = std::move(sample);
+}
+
+// The frame the LM comes to stand on is recorded whether a sample was due or not, so that a
+// playback reaches the touchdown itself rather than fly its last steps.
+void RecordTheTouchdown(FrameLocals& locals) {
+  if (Landed && locals.unrecordedFrameStart && FlightRecordCount < RecordedSampleLimit)
+    RecordSample(std::move(*locals.unrecordedFrameStart));
+  locals.unrecordedFrameStart.reset();
 }
 
 void ShowRaceMessages() {
@@ -866,7 +891,10 @@ bool RenderSurfaceFrame(float& dskyAccumulator) {
   RenderNearTiles = !terrainFar;
   if (CameraDistance < 100000.0f) {
     if (ShadowGridMesh && terrainShadow) ShadowGridMesh->Render();
-    if (MissionType == 12 && SurveyorMesh) SurveyorMesh->Render();
+    if (MissionType == 12 && SurveyorMesh) {
+      SurveyorMesh->Render();
+      if (ShadowFlags[0]) SurveyorMesh->ShadowPass();
+    }
     if (FlagPlanted) RenderFlag();
     if (MissionType == LMRaceMission) {
       for (auto [gate, x, z] : {std::tuple{&StartMesh, RaceStartX, StartGateZ},
@@ -1249,8 +1277,9 @@ void FlySurfaceFrame(FrameLocals& locals) {
   }
   UpdateMassAndThrust();
   if (ControlsActive && !Landed) {
+    FlownTime += FrameTimeMs;
     CheckAscentStageStrike();
-    PlayBackOrRecord(locals.nextSampleTime);
+    PlayBackOrRecord(locals);
     ShowRaceMessages();
     IntegrateLMMotion();
     UpdateLeftBehindDescentStage();
@@ -1278,14 +1307,12 @@ void FlySurfaceFrame(FrameLocals& locals) {
   PlaceTiles();
   MeasureAltitude();
   ProcessFootpads();
+  RecordTheTouchdown(locals);
   TrackAscentPhase();
   if (ControlsActive) {
     AttitudeIncrement = {RollAxis.Rate * FrameTimeSec, PitchAxis.Rate * FrameTimeSec,
                          YawAxis.Rate * FrameTimeSec};
-    if (ReplayPlayback)
-      ApplyLMAttitude();
-    else
-      UpdateFDAIFromLM();
+    UpdateFDAIFromLM();
   }
   PlaceTiles();  // again: a touchdown takes the LM's last step back
   // The designator is read off the LM where this frame leaves it, as the window shows it.

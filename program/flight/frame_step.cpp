@@ -23,22 +23,23 @@ bool ReplaySampleDue(double missionTime, double& nextSampleTime, int32_t count) 
   return true;
 }
 
-bool StepReplayIndex(int32_t count, int32_t& index, double missionTime) {
+PlaybackStep StepReplayIndex(int32_t count, int32_t& index, double& missionTime) {
   const auto time = [](int32_t k) { return FlightRecord[static_cast<size_t>(k)].Time; };
-  const int32_t i = index;
-  if (i < 1 || i + 2 > count) return false;
-  if (time(i + 1) < missionTime && missionTime <= time(i + 2)) {
-    index = i + 1;
-    return true;
+  if (count < 1) return PlaybackStep::PastLast;
+  if (missionTime < time(1)) {
+    if (time(1) - missionTime <= UnflownStretchMs) return PlaybackStep::BeforeFirst;
+    missionTime = time(1);
   }
-  if (missionTime <= time(i + 1)) return true;
-  for (int32_t k = i + 2; k + 1 <= count; ++k) {
-    if (time(k) <= missionTime && missionTime <= time(k + 1)) {
-      index = k;
-      return true;
-    }
+  if (missionTime > time(count)) return PlaybackStep::PastLast;
+  int32_t k = std::clamp(index, 1, count);
+  if (time(k) > missionTime) k = 1;  // the clock went back: the pair is sought from the start
+  while (k < count && time(k + 1) <= missionTime) ++k;
+  if (k < count && missionTime > time(k) && time(k + 1) - time(k) > UnflownStretchMs) {
+    missionTime = time(k + 1);
+    ++k;
   }
-  return false;
+  index = k;
+  return PlaybackStep::Within;
 }
 
 int32_t NextScreenshotNumber(const std::filesystem::path& folder, const std::string& mission,

@@ -4,13 +4,18 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+
+#include "program/missions/missions_state.h"
 
 // What one call of a frame loop keeps from frame to frame.
 struct FrameLocals {
-  bool inputReleased = false;    // the input devices were released when the focus went
-  float screenshotMs = 0.0f;     // time the last frame's screenshot took
-  double nextSampleTime = 0.0;   // MissionTime after which the next replay sample is due
+  bool inputReleased = false;   // the input devices were released when the focus went
+  float screenshotMs = 0.0f;    // time the last frame's screenshot took
+  double nextSampleTime = 0.0;  // FlownTime after which the next replay sample is due
+  // The LM as this frame began, when no sample of it was recorded.
+  std::optional<FlightSample> unrecordedFrameStart;
   bool landingHandled = false;   // the end-of-landing block has run
   float dskyAccumulator = 0.0f;  // seconds since the DSKY was last drawn
 };
@@ -28,9 +33,18 @@ float FrameStepMs(float elapsedMs, float screenshotMs, float framesPerSecond);
 // True when a sample is due at `missionTime`; then the next is due one spacing later. No sample is
 // due once `count` samples fill the store.
 bool ReplaySampleDue(double missionTime, double& nextSampleTime, int32_t count);
-// Moves the playback index to the sample pair around `missionTime`, among samples 1 to `count`
-// (FlightRecord); false when no pair holds it.
-bool StepReplayIndex(int32_t count, int32_t& index, double missionTime);
+// Older recordings kept the clock running through pauses and the menu before the start; a stretch
+// this long [ms] between samples, or before the first, was not flown.
+inline constexpr double UnflownStretchMs = 1000.0;
+
+enum class PlaybackStep {
+  BeforeFirst,  // the flight's own start stands until the first sample
+  Within,       // `index` is the sample at or before the time, interpolated toward the next
+  PastLast,     // the recording is over
+};
+// Moves the playback index (samples 1 to `count`, FlightRecord) to `missionTime`. A stretch that
+// was not flown is passed over: `missionTime` moves on to the sample after it.
+PlaybackStep StepReplayIndex(int32_t count, int32_t& index, double& missionTime);
 // The number after the highest screenshot of the mission in the folder, and after `last`.
 int32_t NextScreenshotNumber(const std::filesystem::path& folder, const std::string& mission,
                              int32_t last);

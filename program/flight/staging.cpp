@@ -34,7 +34,7 @@ void StartAscentEngine() {
   ScoreShown = ContactLightOn = false;
   FrameTimeMs = 0.0f;
   ReplayIndex = 1;
-  MissionTime = 0.0;
+  MissionTime = FlownTime = 0.0;
   // The event timer counts the ascent from the mission clock at ignition.
   EventClock = MissionClock;
   CurrentView.Active = false;

@@ -326,7 +326,7 @@ Pass DispatchCommands() {
     return Pass::Ends;
   }
   if (Fires(ActionSaveReplay)) {
-    ReplayPlayback = false;
+    // A replay being watched is saved whole and plays on.
     SaveReplay(0);
     RepeatBlock();
     ShowMessage(UiText[ReplaySavedText], ShortMessageMs, 0, 0);

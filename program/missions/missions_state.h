@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "program/flight/time_record.h"
 #include "program/flight/vector3.h"
 
 // --- Settings ---------------------------------------------------------------------------------
@@ -263,7 +264,10 @@ inline int32_t ReplayManualStartIndex = 0;
 inline int32_t ReplayMissDistance = 0;  // world units
 inline float ReplayUnevenness = 0.0f;   // world units
 inline Vector3d ReplayPosition;         // world units
-inline bool ReplayLoaded = false;       // the flight plays back a loaded replay
+// The clocks a loaded replay started from: the flight's own run on from them.
+inline TimeRecord ReplayMissionClock;
+inline TimeRecord ReplayEventClock;
+inline bool ReplayLoaded = false;  // the flight plays back a loaded replay
 
 inline float TouchdownSpeed = 0.0f;  // ft/s
 

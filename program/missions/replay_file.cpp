@@ -1,5 +1,6 @@
 #include "program/missions/replay_file.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -203,11 +204,12 @@ ReplayFile CurrentReplay() {
   replay.StartPosition = StartPosition;
   replay.StartValue = ReplayStartValue;
   replay.RCSFuel = RCSFuel;
-  replay.MissionClock = MissionClock;
-  replay.EventClock = EventClock;
+  replay.MissionClock = ReplayLoaded ? ReplayMissionClock : MissionClock;
+  replay.EventClock = ReplayLoaded ? ReplayEventClock : EventClock;
   replay.StartProgram = StartProgram;
   // A replay being watched records nothing: what it holds is the loaded replay, which a save
-  // under its name must write back whole rather than as the empty recording of this flight.
+  // under its name must write back whole rather than as the empty recording of this flight, or
+  // with the clocks as they have run on since.
   if (ReplayLoaded) {
     replay.LowGateIndex = ReplayLowGateIndex;
     replay.TouchdownIndex = ReplayTouchdownIndex;
@@ -281,8 +283,8 @@ bool LoadReplay() {
   StartPosition = replay.StartPosition;
   ReplayStartValue = replay.StartValue;
   RCSFuel = replay.RCSFuel;
-  MissionClock = replay.MissionClock;
-  EventClock = replay.EventClock;
+  MissionClock = ReplayMissionClock = replay.MissionClock;
+  EventClock = ReplayEventClock = replay.EventClock;
   StartProgram = replay.StartProgram;
   ReplayCount = static_cast<int32_t>(replay.Samples.size());
   ReplayLowGateIndex = replay.LowGateIndex;
@@ -302,8 +304,10 @@ void InterpolateReplaySample() {
   const int32_t i = std::clamp(ReplayIndex, 1, last);
   const FlightSample& a = FlightRecord[static_cast<size_t>(i)];
   const FlightSample& b = FlightRecord[static_cast<size_t>(std::min(i + 1, last))];
-  // Two samples at one time (or the last sample alone) give sample i itself.
-  const double f = b.Time != a.Time ? (MissionTime - a.Time) / (b.Time - a.Time) : 0.0;
+  // Two samples at one time (or the last sample alone) give sample i itself; the playback's
+  // clock never leaves the pair, so nothing is reckoned beyond the samples.
+  const double f =
+      b.Time != a.Time ? std::clamp((FlownTime - a.Time) / (b.Time - a.Time), 0.0, 1.0) : 0.0;
   PitchAxis.Rate = static_cast<float>(Lerp(a.PitchRate, b.PitchRate, f));
   YawAxis.Rate = static_cast<float>(Lerp(a.YawRate, b.YawRate, f));
   RollAxis.Rate = static_cast<float>(Lerp(a.RollRate, b.RollRate, f));
@@ -315,6 +319,9 @@ void InterpolateReplaySample() {
   LMPosition = {Lerp(a.Position.x, b.Position.x, f), Lerp(a.Position.y, b.Position.y, f),
                 Lerp(a.Position.z, b.Position.z, f)};
   ThrottleCommand = a.Throttle;
+  // The thrust that the frame's step applies is the one recorded, not the timer's mean of the
+  // commands replayed, which lags them.
+  ThrustAverage = static_cast<float>(Lerp(a.Throttle, b.Throttle, f));
   CommandedVerticalRate = a.CommandedVerticalRate;
   RCSFiring = a.RCSFiring != 0;
   MessageText[0].Text = a.Message;
@@ -338,7 +345,7 @@ FlightSample CaptureFlightSample() {
   s.RollRate = RollAxis.Rate;
   s.Throttle = ThrustAverage;
   s.ThrottleMode = AutoThrottleOn ? AutoThrottleMode : ManualThrottleMode;
-  s.Time = MissionTime;
+  s.Time = FlownTime;
   s.Position = LMPosition;
   s.CommandedVerticalRate = CommandedVerticalRate;
   s.RCSFiring = FileFlag(RCSFiring);

@@ -76,7 +76,7 @@ bool SaveReplay(int16_t lastFlight);
 // missing file changes nothing, shows a message and clears ReplayPlayback, so that the flight
 // starts without playback.
 bool LoadReplay();
-// Sets the LM's state between samples ReplayIndex and ReplayIndex + 1 at MissionTime.
+// Sets the LM's state between samples ReplayIndex and ReplayIndex + 1 at FlownTime.
 void InterpolateReplaySample();
 // The sample of the LM's state now, as the frame loop records it.
 FlightSample CaptureFlightSample();

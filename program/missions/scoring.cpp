@@ -135,8 +135,12 @@ void ScoreLanding() {
       LMMeshPosition.z);
   score.SitePoints = win::RoundHalfEven(std::max(400.0f - siteDistance, 0.0f));
   score.Name = ActivePilotRecord().Name;
-  score.ManualThrottleBonus = static_cast<float>(10.0 * ManualThrottleTime);
-  score.ManualAttitudeBonus = static_cast<float>(10.0 * ManualControlTime);
+  // A replay's bonuses are the flight's, which its kept score holds: the switches and the time
+  // between the touchdown and the engine stop are not recorded.
+  score.ManualThrottleBonus = ReplayLoaded ? ReplayScore.ManualThrottleBonus
+                                           : static_cast<float>(10.0 * ManualThrottleTime);
+  score.ManualAttitudeBonus =
+      ReplayLoaded ? ReplayScore.ManualAttitudeBonus : static_cast<float>(10.0 * ManualControlTime);
   score.LandingTotal =
       win::RoundHalfEven(static_cast<double>(score.SpeedPoints) + score.LevelPoints +
                          score.TargetPoints + score.PathPoints + score.SmoothPoints +

@@ -324,6 +324,28 @@ TEST_F(DSKYTest, UllageEndsWhenTheBurnIsLetPass) {
   EXPECT_FALSE(UllageTranslation);
 }
 
+// Inside the ullage window, the countdown's display left by keys, or P40 left for P20, stops the
+// jets: they held the LM translating for the rest of the flight.
+TEST_F(DSKYTest, UllageEndsWhenTheCountdownIsLeft) {
+  for (const bool leaveP40 : {false, true}) {
+    Started(StartP40);
+    DSKYVerb = "06";
+    DSKYNoun = "40";
+    VerbFlash = NounFlash = false;
+    IgnitionIn(6);
+    UpdateDSKYDisplay();
+    ASSERT_TRUE(UllageTranslation);
+    if (leaveP40) {
+      Started(StartP20);
+    } else {
+      DSKYVerb = "16";
+      DSKYNoun = "68";
+    }
+    UpdateDSKYDisplay();
+    EXPECT_FALSE(UllageTranslation) << (leaveP40 ? "P20" : "verb 16 noun 68");
+  }
+}
+
 class RecordingCanvas : public DSKYCanvas {
  public:
   void Begin(const std::string& surface) override { drawn.push_back("begin " + surface); }

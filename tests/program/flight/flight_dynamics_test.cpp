@@ -120,7 +120,8 @@ TEST(FlightDynamics, MassInertiaAndJetAccelerationFollowTheFuel) {
 TEST(FlightDynamics, ContactLightComesOnInItsBandAndTheLMLandsOnFourPads) {
   ResetLM(60.0f);
   FlightRecordCount = 42;
-  DescendAt(3.0, 2000);
+  headless::Locals.nextSampleTime = 1.0e12;  // no sample falls due on the way down
+  DescendAt(2.0, 2000);
   EXPECT_TRUE(ContactLightOn);
   EXPECT_EQ(ContactRecord, 42);
   EXPECT_TRUE(Landed);
@@ -130,6 +131,7 @@ TEST(FlightDynamics, ContactLightComesOnInItsBandAndTheLMLandsOnFourPads) {
   for (bool down : PadDown) EXPECT_TRUE(down);
   EXPECT_EQ(LMVelocity.y, 0.0);
   EXPECT_EQ(FirstTouchRecord, 42);
+  EXPECT_EQ(FlightRecordCount, 43) << "the frame the LM comes to stand on is recorded";
   const double rest = LMPosition.y;
   FlyFrame();
   EXPECT_EQ(LMPosition.y, rest) << "a landed LM is no longer integrated";
@@ -139,7 +141,7 @@ TEST(FlightDynamics, TheLandingFrameTakesBackItsStepIntoTheGroundWithTheEngineOn
   ResetLM(20.0f);
   Vector3d before = LMPosition;
   for (int i = 0; i < 2000 && !Landed; ++i) {
-    if (!ContactLightOn) LMVelocity.y = -3.0;
+    if (!ContactLightOn) LMVelocity.y = -2.0;
     before = LMPosition;
     FlyFrame();
   }
@@ -188,7 +190,9 @@ TEST(FlightDynamics, ATouchdownWithinTheLimitsLandsAtAnyFrameRateOnTheRealGround
       {"flat, 60 frames a second", 60.0f, 3.0, 0.0f, [](float, float) { return 0.0f; }, ""},
       {"tilted 4 degrees", 8.0f, 1.0, 4.0f, [](float, float) { return 0.0f; }, ""},
       {"tilted 10 degrees", 8.0f, 1.0, 10.0f, [](float, float) { return 0.0f; },
-       "Crashed: touched down leaning 10 degrees (the legs take 6)"},
+       "Crashed: touched down leaning 10.0 degrees (the legs take 6)"},
+      {"tilted 6.3 degrees", 8.0f, 1.0, 6.3f, [](float, float) { return 0.0f; },
+       "Crashed: touched down leaning 6.3 degrees (the legs take 6)"},
       {"an 8 degree slope", 8.0f, 1.0, 0.0f,
        [](float x, float) { return x * std::tan(8.0f * Degree); }, ""},
       {"a 14 degree slope", 8.0f, 1.0, 0.0f,
@@ -197,7 +201,7 @@ TEST(FlightDynamics, ATouchdownWithinTheLimitsLandsAtAnyFrameRateOnTheRealGround
        [](float x, float z) { return (x + z) * std::tan(30.0f * Degree) / std::sqrt(2.0f); }, ""},
       {"a 50 degree slope", 8.0f, 1.0, 0.0f,
        [](float x, float) { return x * std::tan(50.0f * Degree); },
-       "Crashed: tipped over on a 50 degree slope (the LM stands on 45)"},
+       "Crashed: tipped over on a 50.0 degree slope (the LM stands on 45)"},
   };
   for (const auto& c : cases) {
     ResetLM(40.0f);
@@ -241,8 +245,36 @@ TEST(FlightDynamics, APadOverRisingGroundIsJudgedBeforeTheMiddleComesLow) {
   EXPECT_FALSE(Crashed);
 }
 
-// A touch and a climb away: the light goes out once every probe is clear, and comes on again at
-// the next touchdown.
+// The light judges the speed: shut down at the light, the LM falls the probes' length faster than
+// 10 ft/s and still lands. Without the light (probes that came down too fast) the touchdown's own
+// speed decides: over the legs' limit it crashes, slowed within it it lands and lights the light.
+TEST(FlightDynamics, TheLightJudgesTheSpeedAndWithoutItTheTouchdownDoes) {
+  const struct {
+    double probes, touchdown;  // ft/s down
+    const char* crash;
+  } cases[] = {
+      {3.0, 13.4, ""},  // the engine shut down at the light, and the fall the legs take
+      {12.0, 13.4, "Crashed: touched down at 13.5 ft/s (the legs take 10)"},  // a frame's fall on
+      {12.0, 9.92, "Crashed: touched down at 10.1 ft/s (the legs take 10)"},
+      {12.0, 3.0, ""},
+  };
+  for (const auto& c : cases) {
+    ResetLM(20.0f);
+    MessageText[1].Text.clear();
+    for (int i = 0; i < 20000 && !Landed; ++i) {
+      const bool probesDown = PadHeight[0] < 6.0f && PadHeight[0] != 0.0f;
+      LMVelocity = {0.0, -(probesDown ? c.touchdown : c.probes), 0.0};
+      FlyFrame();
+    }
+    EXPECT_TRUE(Landed);
+    EXPECT_EQ(Crashed, *c.crash != '\0') << c.probes << " " << c.touchdown;
+    EXPECT_EQ(MessageText[1].Text, c.crash);
+    EXPECT_TRUE(Crashed || (ContactLightOn && ContactLightFlags[1])) << "the light lit by a landing";
+  }
+}
+
+// A touch and a climb away: the light goes out once every probe is clear, on the panel too, and
+// the score tables are no longer offered; it comes on again at the next touchdown.
 TEST(FlightDynamics, TheContactLightGoesOutWhenTheLMClimbsAway) {
   ResetLM(10.0f);
   for (int i = 0; i < 2000 && !ContactLightOn; ++i) {
@@ -250,13 +282,16 @@ TEST(FlightDynamics, TheContactLightGoesOutWhenTheLMClimbsAway) {
     FlyFrame();
   }
   ASSERT_TRUE(ContactLightOn);
+  EXPECT_TRUE(ContactLightFlags[1]) << "the panel's lamp with the probes, before a pad is down";
+  EXPECT_FALSE(FootpadTouched);
   for (int i = 0; i < 2000 && ContactLightOn; ++i) {
     LMVelocity = {0.0, 10.0, 0.0};
     FlyFrame();
   }
   EXPECT_FALSE(ContactLightOn);
+  EXPECT_FALSE(ContactLightFlags[0] || ContactLightFlags[1]);
   EXPECT_FALSE(Landed);
-  DescendAt(3.0, 20000);
+  DescendAt(2.0, 20000);
   EXPECT_TRUE(Landed);
   EXPECT_FALSE(Crashed);
 }
@@ -361,8 +396,8 @@ TEST(FlightDynamics, FirstFramesWithoutAFrameRateStayFinite) {
   FrameTimeMs = 0.0f;
   for (int i = 0; i < 3; ++i) FlyFrame();
   FrameTimeSec = 0.05f;
-  LMVelocity.y = -3.0;
-  DescendAt(3.0, 400);
+  LMVelocity.y = -2.0;
+  DescendAt(2.0, 400);
   EXPECT_TRUE(Landed);
   EXPECT_FALSE(Crashed);
   EXPECT_TRUE(Finite(LMVelocity));

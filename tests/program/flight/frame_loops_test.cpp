@@ -300,6 +300,24 @@ TEST_F(FrameLoops, EachViewKeyGivesAPictureOfItsOwn) {
   }
 }
 
+// With shadows on, the Surveyor beside Apollo 12's site casts its shadow as the LM's parts do.
+TEST_F(FrameLoops, TheSurveyorCastsItsShadow) {
+  if (!UsingTheDefaultProgramFolder()) GTEST_SKIP() << "no default program folder yet";
+  SavedVariables saved(ShadowFlags);
+  RecordingBackend* recorder = nullptr;
+  DrawThrough(recorder);
+  bool cast = false;
+  int frames = 0;
+  Fly("Apollo 12", "Short Flight P66", [&] {
+    ShadowFlags[0] = true;
+    if (!FrameDone()) return true;
+    const auto& casters = recorder->shadowCasters;
+    cast = cast || std::find(casters.begin(), casters.end(), SurveyorMesh.get()) != casters.end();
+    return !cast && ++frames < 30;
+  });
+  EXPECT_TRUE(cast);
+}
+
 // The opening fly-by is seen whole, whatever the start view (a new user's is Cockpit View 1): the
 // camera rides its path from afar to the LM with no 2D panel over it, and the panel view shows
 // the panel once the flight is on.

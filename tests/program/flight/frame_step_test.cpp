@@ -40,26 +40,38 @@ TEST(FrameStep, ReplaySamplesAreTakenEveryHundredMillisecondsUpToTheLimit) {
   EXPECT_TRUE(ReplaySampleDue(1.0e9, next, RecordedSampleLimit - 1));
 }
 
-TEST(FrameStep, PlaybackFindsTheSamplePairAndNeverReadsPastTheCount) {
+// Samples 100 ms apart from 5 s on, then a 4 s stretch that was not flown (an older recording's
+// pause), as the flight's clock of older versions kept them.
+TEST(FrameStep, PlaybackFindsTheSamplePairAndPassesOverWhatWasNotFlown) {
   SavedVariables saved(FlightRecord);
-  for (int k = 1; k <= 10; ++k) FlightRecord[static_cast<size_t>(k)].Time = 100.0 * k;
-  FlightRecord[11].Time = 0.0;  // beyond the count: must not be read as a match
+  const double times[] = {5000.0, 5100.0, 5200.0, 9200.0, 9300.0};
+  for (int k = 1; k <= 5; ++k) FlightRecord[static_cast<size_t>(k)].Time = times[k - 1];
+  FlightRecord[6].Time = 0.0;  // beyond the count: must not be read as a match
   struct Case {
     int32_t index;
     double time;
-    bool found;
+    PlaybackStep step;
     int32_t after;
+    double timeAfter;
   };
-  for (const Case& c : std::vector<Case>{{1, 150.0, true, 1},
-                                         {1, 250.0, true, 2},
-                                         {1, 650.0, true, 6},
-                                         {3, 50.0, true, 3},
-                                         {1, 5000.0, false, 1},
-                                         {9, 950.0, false, 9}}) {
+  for (const Case& c : std::vector<Case>{
+           {1, 4500.0, PlaybackStep::BeforeFirst, 1, 4500.0},  // the flight's start stands
+           {1, 16.0, PlaybackStep::Within, 1, 5000.0},  // the menu before the start passed over
+           {1, 5050.0, PlaybackStep::Within, 1, 5050.0},
+           {1, 5150.0, PlaybackStep::Within, 2, 5150.0},
+           {3, 5100.0, PlaybackStep::Within, 2, 5100.0},  // the clock set back
+           {3, 5250.0, PlaybackStep::Within, 4, 9200.0},  // the pause passed over
+           {4, 9300.0, PlaybackStep::Within, 5, 9300.0},  // the last sample is played
+           {4, 9301.0, PlaybackStep::PastLast, 4, 9301.0}}) {
     int32_t index = c.index;
-    EXPECT_EQ(StepReplayIndex(10, index, c.time), c.found) << c.index << " " << c.time;
+    double time = c.time;
+    EXPECT_EQ(StepReplayIndex(5, index, time), c.step) << c.index << " " << c.time;
     EXPECT_EQ(index, c.after) << c.index << " " << c.time;
+    EXPECT_EQ(time, c.timeAfter) << c.index << " " << c.time;
   }
+  int32_t index = 1;
+  double time = 0.0;
+  EXPECT_EQ(StepReplayIndex(0, index, time), PlaybackStep::PastLast);
 }
 
 TEST(FrameStep, ScreenshotsGoOnAfterTheHighestNumberOfTheMission) {

@@ -163,8 +163,7 @@ inline void ResetLM(float heightFeet) {
   ControlsActive = RunFlag = true;
   FrameSettled = true;
   IntroFlyby = ReplayPlayback = ReplayLoaded = false;
-  // The headless frames leave the clock alone: a sample falls due only where a test moves it.
-  MissionTime = 0.0;
+  MissionTime = FlownTime = 0.0;
   Landed = OnGround = Crashed = ContactLightOn = EngineOff = false;
   AscentStageFlying = Staged = FootpadTouched = false;
   AscentStageMeshOffset = {};

@@ -138,6 +138,16 @@ const std::vector<CommandCase>& CommandCases() {
          EXPECT_FALSE(RunFlag);
          EXPECT_EQ(MessageText[0].Text, "Replay Started");
        }},
+      {"Shift+S saves a replay being watched, which plays on",
+       [] {
+         ReplayPlayback = true;
+         MissionType = OrbitalMission;  // nothing is written
+       },
+       {scan::kLeftShift, scan::kS},
+       [] {
+         EXPECT_TRUE(ReplayPlayback);
+         EXPECT_EQ(MessageText[0].Text, "Replay Saved");
+       }},
       {"no EVA before the landing",
        [] {},
        {scan::k0},

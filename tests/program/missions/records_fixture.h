@@ -53,5 +53,5 @@ class RecordsTest : public ProgramFolderTest {
       LMPosition, LMMeshPosition, LMVelocity, HistoricLandingSpot, MissionClock, EventClock,
       StartProgram, DescentSpeed, StartVelocity, StartRotation, StartPosition, RCSFuel, MessageText,
       PitchAxis, RollAxis, YawAxis, ThrottleCommand, CommandedVerticalRate, RCSFiring, MissionTime,
-      ReplayIndex, TouchdownSpeed);
+      FlownTime, ReplayIndex, TouchdownSpeed, ReplayMissionClock, ReplayEventClock, ThrustAverage);
 };

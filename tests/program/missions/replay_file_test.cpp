@@ -153,8 +153,8 @@ TEST_F(ReplayFileTest, SavesAndLoadsTheFlight) {
   EXPECT_EQ(EncodeReplay(CurrentReplay()), saved);
 }
 
-// Save Replay while a loaded replay plays (the key stops the playback first) writes back the
-// replay being watched, not the empty recording of the playback.
+// Save Replay while a loaded replay plays writes back the replay being watched, not the empty
+// recording of the playback, nor the clocks as they have run on since its start.
 TEST_F(ReplayFileTest, SavingWhileWatchingKeepsTheWholeReplay) {
   const std::vector<uint8_t> original = GoldenReplay(380).bytes;
   WriteReplay("Watched", original);
@@ -163,7 +163,9 @@ TEST_F(ReplayFileTest, SavingWhileWatchingKeepsTheWholeReplay) {
   ASSERT_TRUE(LoadReplay());
   ReplayLoaded = true;
   FlightRecordCount = 0;
-  ReplayPlayback = false;
+  MissionClock.Seconds += 7;
+  MissionClock.SecondsOnes = "7";
+  EventClock.TotalValue += 7.0;
   ASSERT_TRUE(SaveReplay(0));
   EXPECT_EQ(ReadBytes("Missions/Apollo 12/Replay/Watched.rpy"), original);
 }
@@ -262,15 +264,19 @@ TEST_F(ReplayFileTest, InterpolatesBetweenSamples) {
   FlightRecord[2].Throttle = 0.9f;
   FlightRecord[1].Message = "A";
   ReplayIndex = 1;
-  MissionTime = 100.0;
+  FlownTime = 100.0;
   InterpolateReplaySample();
   EXPECT_FLOAT_EQ(PitchAxis.Rate, 0.1f);
   EXPECT_DOUBLE_EQ(LMPosition.y, 199.0);
-  MissionTime = 175.0;
+  FlownTime = 175.0;
   InterpolateReplaySample();
   EXPECT_FLOAT_EQ(PitchAxis.Rate, 0.25f);
   EXPECT_DOUBLE_EQ(LMPosition.y, 198.25);
   EXPECT_FLOAT_EQ(ThrottleCommand, 0.4f);
+  EXPECT_FLOAT_EQ(ThrustAverage, 0.775f) << "the thrust recorded, between the samples";
+  FlownTime = 20.0;
+  InterpolateReplaySample();
+  EXPECT_FLOAT_EQ(PitchAxis.Rate, 0.1f) << "nothing reckoned before the samples";
   EXPECT_EQ(MessageText[0].Text, "A");
   // Two samples at one time, and the last sample alone, give the sample itself.
   FlightRecord[2].Time = FlightRecord[1].Time;

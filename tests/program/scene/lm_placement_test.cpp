@@ -94,7 +94,7 @@ TEST_F(LMPlacementTest, TheMeshesTurnWithTheLMAndTheStageLeftBehindTumblesUntilI
   }
 }
 
-TEST_F(LMPlacementTest, AReplaySetsTheAttitudeOutrightThenTurnsByTheIncrements) {
+TEST_F(LMPlacementTest, AReplaySetsTheAttitudeOutright) {
   SimpleLM = false;
   ShadowFlags = {true, false, false};
   BuildLM();
@@ -102,8 +102,7 @@ TEST_F(LMPlacementTest, AReplaySetsTheAttitudeOutrightThenTurnsByTheIncrements) 
   RollAxis.Angle = 0.1f;
   YawAxis.Angle = 0.2f;
   PitchAxis.Angle = 0.3f;
-  MissionTime = 300.0;
-  ApplyLMAttitude();
+  SetLMAttitudeFromAngles();
   MeshPtr set = Scene->CreateMesh("");
   set->SetRotation(0.1f, 0.2f, 0.3f);
   for (const MeshPtr* mesh :
@@ -113,26 +112,6 @@ TEST_F(LMPlacementTest, AReplaySetsTheAttitudeOutrightThenTurnsByTheIncrements) 
   MeshPtr negated = Scene->CreateMesh("");
   negated->SetRotation(-0.1f, -0.2f, -0.3f);
   ExpectSameTurn(*FDAIBallCameraPivot, *negated, "the ball's pivot");
-
-  // Later the increments turn the LM, and the ball's pivot the other way; the ascent stage's
-  // companion turns by them only with shadows on.
-  MissionTime = 301.0;
-  AttitudeIncrement = {0.05f, 0.0f, 0.0f};
-  for (const bool shadows : {false, true}) {
-    ShadowFlags[0] = shadows;
-    const MeshPtr stage = TurnedBy(AttitudeIncrement, AscentStageMesh);
-    const MeshPtr companion =
-        shadows ? TurnedBy(AttitudeIncrement, AscentShadowGroup) : TurnedBy({}, AscentShadowGroup);
-    MeshPtr ball = Scene->CreateMesh("");
-    ball->SetMatrix(FDAIBallCameraPivot->GetMatrix());
-    ball->RotateZ(-0.05f);
-    ApplyLMAttitude();
-    ExpectSameTurn(*AscentStageMesh, *stage, "turned");
-    ExpectSameTurn(*CameraPivot, *stage, "the pivot");
-    ExpectSameTurn(*RCSPlumeGroup, *stage, "the plumes");
-    ExpectSameTurn(*AscentShadowGroup, *companion, shadows ? "with shadows" : "without");
-    ExpectSameTurn(*FDAIBallCameraPivot, *ball, "the ball's pivot");
-  }
 }
 
 TEST_F(LMPlacementTest, LegsStagesAndPlumesTakeWhatTheFlightGives) {

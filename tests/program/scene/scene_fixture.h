@@ -60,13 +60,15 @@ class RecordingBackend : public engine::DrawBackend {
                      const engine::CameraView& camera) override {
     draws.push_back({"particles", Target(), camera.view});
   }
-  void DrawShadowVolume(const engine::EngineMesh&, int32_t light, uint32_t colour, float range,
+  void DrawShadowVolume(const engine::EngineMesh& mesh, int32_t light, uint32_t colour, float range,
                         const engine::CameraView& camera) override {
     draws.push_back({"shadow", Target(), camera.view});
+    shadowCasters.push_back(&mesh);
     shadowLight = light;
     shadowColour = colour;
     shadowRange = range;
   }
+  std::vector<const engine::EngineMesh*> shadowCasters;
   int32_t shadowLight = 0;
   uint32_t shadowColour = 0;
   float shadowRange = 0;
