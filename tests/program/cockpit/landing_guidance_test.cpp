@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
 
 #include "program/cockpit/cockpit_state.h"
 #include "program/cockpit/instruments.h"
 #include "program/flight/flight_maths.h"
 #include "program/missions/missions_state.h"
+#include "program/scene/engine_objects.h"
 #include "program/scene/scene_state.h"
 #include "tests/program/flight/headless_lm.h"
 #include "tests/program/saved_variables.h"
@@ -176,6 +178,8 @@ TEST_F(LandingGuidanceTest, RollSteersTheVelocityHeadingToTheSpotWithinItsLimit)
 // degrees below the horizon, 44.11 below the forward axis, whatever the feet in a world unit.
 // One redesignation step moves it half a degree: 0.5 degree x (ahead^2 + height^2) / height.
 TEST_F(LandingGuidanceTest, TheDesignatorNamesTheSpotBelowTheForwardAxisFromTheEye) {
+  // No ground that an earlier test left: the site's datum lies under the spot.
+  auto tiles = std::move(LandTiles);
   for (float scale : {1.0f, 1.45f}) {
     WorldScale = scale;
     P64LowGateHeight = 350;
@@ -185,6 +189,7 @@ TEST_F(LandingGuidanceTest, TheDesignatorNamesTheSpotBelowTheForwardAxisFromTheE
     EXPECT_EQ(LPDAngle, 44) << scale;
     EXPECT_NEAR(LPDStep, 21.57f, 0.01f) << scale;
   }
+  LandTiles = std::move(tiles);
 }
 
 TEST_F(LandingGuidanceTest, StandingStillStillGivesFiniteTargets) {
