@@ -113,7 +113,7 @@ class FirstHandLanding : public Journey, public ::testing::WithParamInterface<Ta
 // Taken over at once, some 350 ft up with the braking tilt in, the landing flown as the help
 // teaches it: End, O to slow the descent, the drift nulled by the needles, the last feet slow,
 // K at the contact light; it touches down within the limits and is scored.
-TEST_P(FirstHandLanding, TakenOverWithTheBrakingTiltAndLandedLong) {
+TEST_P(FirstHandLanding, TakenOverWithTheBrakingTiltAndLanded) {
   const TakeOverCase& c = GetParam();
   Do("the frame rate", [&c] { PaceFrames(c.fps); });
   Choose(c.mission, "Short Flight P66");
