@@ -10,9 +10,17 @@ endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # At -O3, g++ 12 reports overlaps, overflows, overreads and out-of-bounds copies inside
   # libstdc++'s own string concatenation and vector insertion that cannot happen; the sanitizer
-  # build checks those accesses for real.
-  target_compile_options(marovin_options INTERFACE $<$<CONFIG:Release>:-Wno-restrict
-    -Wno-stringop-overflow -Wno-stringop-overread -Wno-array-bounds>)
+  # build checks those accesses for real. Through the sanitizers' instrumentation at -O1 it also
+  # finds libstdc++'s regex states maybe uninitialised, which the plain build does not.
+  set(MAROVIN_GCC12_FALSE_ALARMS -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread
+      -Wno-array-bounds)
+  if(MAROVIN_SANITIZE)
+    target_compile_options(marovin_options INTERFACE ${MAROVIN_GCC12_FALSE_ALARMS}
+                           -Wno-maybe-uninitialized)
+  else()
+    target_compile_options(marovin_options INTERFACE
+                           $<$<CONFIG:Release>:${MAROVIN_GCC12_FALSE_ALARMS}>)
+  endif()
 endif()
 if(MAROVIN_WERROR)
   target_compile_options(marovin_options INTERFACE -Werror)
