@@ -19,6 +19,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -42,12 +43,16 @@ struct Crater {
 
 struct Ground {
   const SiteGround* site = nullptr;
-  float lift = 0;                // world units added to the whole ground
-  std::vector<Crater> craters;   // largest first
-  std::vector<Crater> boulders;  // about the named craters, each a mound of that radius
+  float lift = 0;                   // world units added to the whole ground
+  std::vector<Mountain> mountains;  // the site's, and its far ones brought to the coarse tile's rim
+  std::vector<Crater> craters;      // largest first
+  std::vector<Crater> boulders;     // about the named craters, each a mound of that radius
 };
 
-constexpr float SmallestCrater = 3.0f;  // world units of radius
+// A crater shows as a bowl on a tile only if its radius spans this many samples: a smaller one
+// falls between the samples, which then catch its rim and not its floor, and it reads as a lump.
+constexpr float SamplesPerRadius = 1.5f;
+constexpr float SmallestCrater = LandTileLayout[0].spacing * SamplesPerRadius;  // world units
 constexpr float LargestCrater = 700.0f;
 constexpr float CraterDensity = 0.007f;  // craters wider than r per square world unit: this / r^2
 constexpr float CraterReach = 2.5f;      // radii beyond which a crater changes nothing
@@ -80,7 +85,7 @@ void PlaceCraters(Ground& ground) {
     const float r1 = r0 * 2;
     const TileLayout* region = &LandTileLayout[0];
     for (const TileLayout& tile : LandTileLayout)
-      if (tile.spacing * 0.75f <= r1) region = &tile;
+      if (tile.spacing * SamplesPerRadius <= r1) region = &tile;
     const float extent = region->Extent() + 2 * r1 * CraterReach;
     const float x0 = region->x - r1 * CraterReach, z0 = region->z - r1 * CraterReach;
     const float abundance = region == &LandTileLayout[0] ? SmallCraterAbundance : 1;
@@ -96,13 +101,18 @@ void PlaceCraters(Ground& ground) {
   }
 }
 
-// A crater's height change at distance d from its centre: bowl, rim, ejecta; depth is a fraction
-// of the diameter.
+// A crater's height change at distance d from its centre: a bowl `depth` (a fraction of the
+// diameter) deep from the rim's crest, the rim raised a fifth of that above the ground around, its
+// ejecta thinning outward. Bowl and ejecta meet in a rounded crest, so that no ring of kinked
+// slopes shows.
 float CraterProfile(float d, float r, float depth) {
   const float q = d / r;
-  const float bowl = 2 * depth * r, rim = 0.28f * bowl;
-  if (q < 1) return -bowl * (1 - q * q) + rim * q * q * q;
-  return rim * std::pow(q, -3.0f) * std::max(0.0f, 1 - (q - 1) / 1.5f);
+  const float bowl = 2 * depth * r, rim = 0.2f * bowl;
+  const float inside = rim - bowl * (1 - q * q);
+  const float outside = rim * std::pow(std::max(q, 0.5f), -3.0f) *
+                        std::min(1.0f, std::max(0.0f, 1 - (q - 1) / (CraterReach - 1)));
+  const float t = Smoothstep(0.85f, 1.15f, q);
+  return inside * (1 - t) + outside * t;
 }
 
 // The gentle relief: value noise of a few octaves, in world units, without the lift.
@@ -111,29 +121,49 @@ float Relief(const SiteGround& site, float x, float z) {
   return amplitude * (FractalNoise(x / 3000 + 50, z / 3000 + 50, 5, site.seed + 100) - 0.5f) * 2;
 }
 
+// How far into an ellipse x, z lies: 0 in its middle, 1 on its outline.
+float EllipseRadius(float cx, float cz, float rx, float rz, float angle, float x, float z) {
+  const float dx = x - cx, dz = z - cz;
+  const float c = std::cos(angle), s = std::sin(angle);
+  const float u = (dx * c + dz * s) / rx, v = (-dx * s + dz * c) / rz;
+  return std::sqrt(u * u + v * v);
+}
+
 // A massif's height: a broad dome whose outline the noise makes irregular and whose flanks it
 // gullies.
 float MountainHeight(const Mountain& m, float x, float z, unsigned seed) {
-  const float dx = x - m.x, dz = z - m.z;
-  const float c = std::cos(m.angle), s = std::sin(m.angle);
-  const float u = (dx * c + dz * s) / m.rx, v = (-dx * s + dz * c) / m.rz;
   const float outline = FractalNoise(x / 2500 + 3, z / 2500 + 3, 4, seed + 400);
-  const float q = std::sqrt(u * u + v * v) * (0.8f + 0.4f * outline);
+  const float q = EllipseRadius(m.x, m.z, m.rx, m.rz, m.angle, x, z) * (0.8f + 0.4f * outline);
   if (q >= 1) return 0;
   const float gullies = 0.9f + 0.2f * FractalNoise(x / 1500, z / 1500, 3, seed + 500);
   return m.height * (1 - q * q) * (1 - q * q) * gullies;
 }
 
-// How far x lies from the rille's middle at z.
+// How far x, z lies from the rille's middle line.
 float RilleOffset(const Rille& rille, float x, float z) {
-  return x - rille.x0 - rille.sway * std::sin(2 * Pi * z / rille.wavelength) -
-         0.35f * rille.sway * std::sin(2 * Pi * z / (0.43f * rille.wavelength) + 1);
+  float nearest = std::numeric_limits<float>::max();
+  for (size_t k = 1; k < rille.path.size(); ++k) {
+    const GroundPoint a = rille.path[k - 1], b = rille.path[k];
+    const float ux = b.x - a.x, uz = b.z - a.z;
+    const float t = std::clamp(((x - a.x) * ux + (z - a.z) * uz) / (ux * ux + uz * uz), 0.0f, 1.0f);
+    nearest = std::min(nearest, std::hypot(x - a.x - t * ux, z - a.z - t * uz));
+  }
+  return nearest;
 }
 
 // A rille's floor a quarter of its width across, its walls steep.
 float RilleDepth(const Rille& rille, float x, float z) {
-  const float q = std::abs(RilleOffset(rille, x, z)) / rille.halfWidth;
+  const float q = RilleOffset(rille, x, z) / rille.halfWidth;
   return q >= 1 ? 0 : rille.depth * (1 - Smoothstep(0.25f, 1, q));
+}
+
+// How much a scarp raises the ground at x, z.
+float ScarpHeight(const Scarp& scarp, float x, float z) {
+  const float dx = x - scarp.x, dz = z - scarp.z;
+  const float c = std::cos(scarp.angle), s = std::sin(scarp.angle);
+  const float along = std::abs(dx * c + dz * s), left = -dx * s + dz * c;
+  return scarp.height * Smoothstep(-scarp.width / 2, scarp.width / 2, left) *
+         (1 - Smoothstep(0.4f * scarp.length, 0.5f * scarp.length, along));
 }
 
 float RidgeHeight(const Ridges& ridges, float x, float z, unsigned seed) {
@@ -163,13 +193,31 @@ std::vector<Crater> Boulders(const SiteGround& site) {
   return boulders;
 }
 
+// A far massif as seen from the first landing point, shrunk toward it until its far side meets the
+// coarse tile's edge: the same bearing, angular width and angular height.
+Mountain AtCoarseRim(const SiteGround& site, const Mountain& m) {
+  const TileLayout& coarse = LandTileLayout.back();
+  const float ox = site.spots.front().x, oz = site.spots.front().z;
+  const float dx = m.x - ox, dz = m.z - oz, distance = std::hypot(dx, dz);
+  // How far the ray from the landing point toward the massif runs before leaving the tile.
+  const auto reach = [&](float d, float origin, float low) {
+    if (d == 0) return std::numeric_limits<float>::max();
+    return ((d > 0 ? low + coarse.Extent() : low) - origin) / d;
+  };
+  const float edge =
+      std::min(reach(dx / distance, ox, coarse.x), reach(dz / distance, oz, coarse.z));
+  const float s = edge / (distance + std::max(m.rx, m.rz));
+  return {ox + dx * s, oz + dz * s, m.rx * s, m.rz * s, m.angle, m.height * s};
+}
+
 // The ground at x, z before the spots are levelled: relief, ridges, massifs, rilles and the named
 // craters with their boulders (the random craters are added per tile).
 float SiteHeightAt(const Ground& g, float x, float z, bool boulders) {
   const SiteGround& site = *g.site;
   float h = g.lift + Relief(site, x, z) + RidgeHeight(site.ridges, x, z, site.seed);
-  for (const Mountain& m : site.mountains) h += MountainHeight(m, x, z, site.seed);
+  for (const Mountain& m : g.mountains) h += MountainHeight(m, x, z, site.seed);
   for (const Rille& rille : site.rilles) h -= RilleDepth(rille, x, z);
+  for (const Scarp& scarp : site.scarps) h += ScarpHeight(scarp, x, z);
   for (const NamedCrater& crater : site.craters) {
     const float d = std::hypot(x - crater.x, z - crater.z);
     if (d < crater.radius * CraterReach) h += CraterProfile(d, crater.radius, crater.depth);
@@ -194,7 +242,7 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
     for (uint32_t c = 0; c < tile.samples; ++c)
       grid.At(c, r) = SiteHeightAt(g, tile.x + static_cast<float>(c) * tile.spacing,
                                    tile.z + static_cast<float>(r) * tile.spacing, boulders);
-  const float smallest = tile.spacing * 0.75f;
+  const float smallest = tile.spacing * SamplesPerRadius;
   for (const Crater& crater : g.craters) {
     if (crater.radius < smallest) continue;
     const float reach = crater.radius * CraterReach;
@@ -312,7 +360,8 @@ class MapAlbedo {
 
 // What the site's features add to the albedo at x, z: fresh ejecta and rays about the young
 // craters, a lighter blanket about the others, the massifs' lighter highland rock.
-float FeatureAlbedo(const SiteGround& site, float x, float z) {
+float FeatureAlbedo(const Ground& g, float x, float z) {
+  const SiteGround& site = *g.site;
   float extra = 0;
   for (const NamedCrater& crater : site.craters) {
     const float dx = x - crater.x, dz = z - crater.z;
@@ -328,10 +377,14 @@ float FeatureAlbedo(const SiteGround& site, float x, float z) {
     const float ray = std::pow(ValueNoise(turn, 3, site.seed + 700) * (1 - turn / 24) +
                                    ValueNoise(turn - 24, 3, site.seed + 700) * (turn / 24),
                                3.0f);
-    extra += 0.9f * ray * Smoothstep(1, 1.5f, q) * (1 - Smoothstep(2, 9, q));
+    // The rays reach out some twenty radii, as South Ray's to the Apollo 16 site.
+    extra += 0.9f * ray * Smoothstep(1, 1.5f, q) * (1 - Smoothstep(2, 20, q));
   }
-  for (const Mountain& m : site.mountains)
+  for (const Mountain& m : g.mountains)
     extra += 0.2f * std::min(1.0f, 3 * MountainHeight(m, x, z, site.seed) / m.height);
+  for (const BrightPatch& p : site.patches)
+    extra += p.brightness *
+             (1 - Smoothstep(0.6f, 1, EllipseRadius(p.x, p.z, p.rx, p.rz, p.angle, x, z)));
   return extra;
 }
 
@@ -372,8 +425,8 @@ ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const G
       const float albedo =
           map.At(x - originX, z - originZ) *
           (0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, site.seed + 200) +
-           0.12f * (ValueNoise(x / 15, z / 15, site.seed + 300) - 0.5f) +
-           FeatureAlbedo(site, x, z) + steep);
+           0.12f * (ValueNoise(x / 15, z / 15, site.seed + 300) - 0.5f) + FeatureAlbedo(g, x, z) +
+           steep);
       const auto v = static_cast<uint32_t>(std::clamp(light * albedo * 200.0f, 0.0f, 255.0f));
       image.At(px, py) =
           Argb(v, v, static_cast<uint32_t>(std::min(255.0f, static_cast<float>(v) * 0.97f)));
@@ -395,6 +448,9 @@ int main(int argc, char** argv) {
     ground.site = &SiteGroundFor(argv[3]);
     const SiteGround& site = *ground.site;
     ground.boulders = Boulders(site);
+    ground.mountains = site.mountains;
+    for (const Mountain& far : site.farMountains)
+      ground.mountains.push_back(AtCoarseRim(site, far));
     // The whole ground raised or lowered so that the first landing point's own ground lies at
     // its levelled height, which the levelling then barely changes.
     ground.lift = site.lift;

@@ -1,31 +1,46 @@
-// The landing sites as the published surveys describe them, to scale around each scenario's
-// landing point, with what lies beyond the fine tile compressed into the coarse tile's 7 km reach.
+// The landing sites as the published surveys describe them, to scale around where the crews' LMs
+// stood. Each landmark is placed by its bearing and distance from that place, which here is where
+// the guidance sets the LM down from Approach P64: TouchdownShortfall east of the scenario's
+// target. Massifs whose near flanks lie within the coarse tile stand at their true place and
+// height, cut off at its edge; those wholly beyond it are drawn at its rim as they look from the
+// site.
 //
 // Sources, each figure taken where two agree:
-// - NASA SP-214 (Apollo 11 Preliminary Science Report), SP-235 (Apollo 12), SP-272 (Apollo 14),
-//   SP-289 (Apollo 15), SP-315 (Apollo 16) and SP-330 (Apollo 17): the sites' maps, the craters'
-//   sizes and the distances walked or driven.
-// - The Apollo Lunar Surface Journal (E. M. Jones, NASA History Office): the crews' own landmarks,
-//   West crater about 400 m east of Tranquility Base, the Lunar Module on the north-west rim of
-//   Surveyor crater about 160 m from Surveyor III, Cone crater 1.1 km east-north-east of Antares.
-// - The IAU's Gazetteer of Planetary Nomenclature: Head crater 120 m wide, Middle Crescent at
-//   3.00 S, 23.44 W; SP-235 gives Middle Crescent 400 m wide, north-west of the Lunar Module.
-// - The Smithsonian National Air and Space Museum's landing-site pages and the LROC (Arizona State
-//   University) site releases: the sites' latitudes and longitudes, Cone crater 340 m wide, Hadley
-//   Rille about 1.5 km wide and 300 to 400 m deep about 2 km west of Falcon, the Apennines up to
-//   4.5 km high, North Ray crater 1 km wide and 230 m deep, the Taurus-Littrow valley about 7 km
-//   wide between massifs 2 km high.
-// - The USGS pre-mission geologic maps of the sites (I-708 for the Fra Mauro region among them):
-//   the features' bearings from the sites.
+// - The Preliminary Science Reports of Apollo 11 (NASA SP-214, 1969), 12 (SP-235, 1970), 14
+//   (SP-272, 1971), 15 (SP-289, 1972), 16 (SP-315, 1972) and 17 (SP-330, 1973): the sites' maps,
+//   the craters' sizes and depths, the distances walked or driven.
+// - The Apollo Lunar Surface Journal (E. M. Jones, NASA History Office, 1995 on): the crews' own
+//   landmarks; Little West crater, 30 m wide, about 60 m east of Tranquility Base and West crater
+//   about 400 m east; the Lunar Module on the north-west rim of Surveyor crater about 160 m from
+//   Surveyor III; Cone crater 1.1 km east-north-east of Antares; Station 4 of Apollo 16 on Stone
+//   Mountain 4.3 km from the LM.
+// - The IAU Gazetteer of Planetary Nomenclature (IAU WGPSN, 1973 on): Head crater 120 m wide,
+//   Middle Crescent at 3.00 S, 23.44 W; Flag crater at 8.97 S, 15.45 E, 240 m wide, Plum 30 m on
+//   its south-east rim; South Ray at 9.15 S, 15.38 E, 680 m wide; Camelot at 20.19 N, 30.73 E, 610
+//   m wide; Mons Hadley at 26.5 N, 4.7 E, 4.6 km high and 25 km across; Mons Hadley Delta at 25.8
+//   N, 3.8 E, 3.5 km high.
+// - D. E. Wilhelms et al., Apollo Over the Moon: A View From Orbit (NASA SP-362, 1978): South Ray
+//   6.2 km south-west of the Apollo 16 LM and 143 m deep; the light mantle at the South Massif's
+//   foot; the Lee-Lincoln scarp across the Taurus-Littrow valley floor.
+// - The Lunar Reconnaissance Orbiter Camera's site releases (Arizona State University, 2009 on):
+//   the LMs' latitudes and longitudes, Cone crater 340 m wide, Hadley Rille about 1.5 km wide and
+//   300 m deep, the South Massif's 2,200 m relief, the Lee-Lincoln scarp running north-north-west.
+// - The NASA Lunar Topophotomaps of the sites (Defense Mapping Agency, 1974 and 1975: 43D1S1 for
+//   Taurus-Littrow, 78D2S1 for Descartes) and the USGS pre-mission geologic maps (I-708 for Fra
+//   Mauro): the massifs' and scarps' bearings from the sites; the South Massif west-south-west of
+//   the Apollo 17 LM, 16 km across, at 20.0 N, 30.4 E; Stone Mountain south of the Apollo 16 LM.
 #include "tools/terrain/site_grounds.h"
 
+#include <cmath>
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace {
 
 constexpr float Metres(float m) { return m / MetresPerWorldUnit; }
+constexpr float Degrees(float d) { return d * std::numbers::pi_v<float> / 180; }
 
 // The height the scenarios' starts are given above, where each landing point is levelled.
 constexpr float SiteHeight = 5;
@@ -34,18 +49,39 @@ constexpr float SiteHeight = 5;
 // stands among the site's own small craters, as the crews found them.
 constexpr float LevelledRadius = 15;
 constexpr float LandingClear = 15;
-// The guidance's touchdowns fall up to about 210 units short of the target (README).
+// The guidance's touchdowns fall up to about 210 units short of the target (README), from Approach
+// P64 about 145: there the LM stands where the crew's did.
 constexpr float TouchdownShortfall = 300;
+constexpr float ApproachTouchdown = 145;
 
 LevelledSpot LandingSpot(float x, float z) {
   return {x, z, LevelledRadius, SiteHeight, LandingClear, TouchdownShortfall};
 }
 
+// Where the LM stands after Approach P64 to the target at x, z; the landmarks are placed from it,
+// in metres east and north.
+struct Stand {
+  float x, z;
+  GroundPoint At(float east, float north) const { return {x + Metres(east), z + Metres(north)}; }
+};
+
+Stand StandFor(float targetX, float targetZ) { return {targetX + ApproachTouchdown, targetZ}; }
+
+NamedCrater Crater(GroundPoint at, float diameter, float depth, int boulders, bool rays) {
+  return {at.x, at.z, Metres(diameter / 2), depth, boulders, rays};
+}
+
+Mountain Massif(GroundPoint at, float rx, float rz, float angle, float height) {
+  return {at.x, at.z, Metres(rx), Metres(rz), angle, Metres(height)};
+}
+
 constexpr float Across = std::numbers::pi_v<float> / 2;  // crests running north and south
 
-// Apollo 13 never landed; its target was the Fra Mauro ground that Apollo 14 then reached.
+// Apollo 13 never landed; its target was the Fra Mauro ground that Apollo 14 then reached: Cone
+// crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south.
 SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
-  const float coneX = x + Metres(1100), coneZ = z + Metres(350);
+  const Stand lm = StandFor(x, z);
+  const GroundPoint cone = lm.At(1100 * std::sin(Degrees(72)), 1100 * std::cos(Degrees(72)));
   return {mission,
           seed,
           0.5f,
@@ -54,108 +90,153 @@ SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
           -3.645f,
           -17.471f,
           {LandingSpot(x, z)},
-          {{coneX, coneZ, Metres(170), 0.22f, 60, true}},
+          {Crater(cone, 340, 0.22f, 60, true)},
           // Cone crater stands on a ridge about 100 m above the site.
-          {{coneX, coneZ, Metres(900), Metres(600), Across, Metres(90)}},
+          {Massif(cone, 900, 600, Across, 90)},
           {},
-          {Metres(25), Metres(1600), Across}};
+          {},
+          {Metres(60), Metres(2000), Across},
+          {},
+          {}};
 }
 
 const std::vector<SiteGround>& Sites() {
-  static const std::vector<SiteGround> sites = {
-      // Tranquility Base: a smooth mare, West crater and its boulders east, up-range.
-      {"Apollo 11",
-       11,
-       0.15f,
-       0,
-       0,
-       0.674f,
-       23.473f,
-       {LandingSpot(349.0f, 768.3f)},
-       {{349.0f + Metres(400), 768.3f, Metres(90), 0.17f, 90, false}},
-       {},
-       {},
-       {}},
-      // The Ocean of Storms at the Snowman: Surveyor crater, Surveyor III's stand on its inner
-      // slope at the scenario's Surveyor X and Z, kept at the crater's own height there; the
-      // crater's middle south of it, so that the guidance's touchdowns, short of the targets to
-      // the east, stay off its rim. Head crater, the Snowman's head, west of Surveyor crater and
-      // south-west of the LM; Middle Crescent north-west, where the crew looked down on blocks.
-      // The ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
-      {"Apollo 12",
-       12,
-       0.45f,
-       0,
-       0,
-       -3.012f,
-       -23.422f,
-       {LandingSpot(1020.7f, 896.6f),
-        LandingSpot(1020.7f, 882.8f),
-        {1219.483f, 679.5172f, 8, std::nullopt, 40, 0}},
-       {{1219.5f, 555.0f, Metres(100), 0.12f, 40, false},
-        {1020.7f - Metres(112), 896.6f - Metres(151), Metres(60), 0.15f, 12, false},
-        {1020.7f - Metres(545), 896.6f + Metres(364), Metres(190), 0.13f, 40, false}},
-       {},
-       {},
-       {}},
-      FraMauro("Apollo 13", 13, 965.5f, 1034.5f),
-      FraMauro("Apollo 14", 14, 1034.5f, 1000.0f),
-      // Hadley: the mare plain, the rille winding north and south to the west, Hadley Delta to the
-      // south and Mons Hadley to the north-east.
-      {"Apollo 15",
-       15,
-       0.3f,
-       0,
-       0,
-       26.132f,
-       3.634f,
-       {LandingSpot(1000.0f, 1069.0f)},
-       {},
-       {{1000.0f, 1069.0f - Metres(6000), Metres(6000), Metres(3200), 0, Metres(3300)},
-        {1000.0f + Metres(5500), 1069.0f + Metres(5500), Metres(3500), Metres(3000),
-         std::numbers::pi_v<float> / 4, Metres(4000)}},
-       {{1000.0f - Metres(2000), Metres(400), Metres(6000), Metres(750), Metres(300)}},
-       {}},
-      // The Cayley plain in the Descartes highlands: North Ray crater and Smoky Mountain to the
-      // north, Stone Mountain to the south, South Ray crater's bright rays to the south-west.
-      {"Apollo 16",
-       16,
-       0.8f,
-       0,
-       0,
-       -8.973f,
-       15.501f,
-       {LandingSpot(1069.0f, 965.5f)},
-       {{1069.0f, 965.5f + Metres(4600), Metres(500), 0.23f, 0, true},
-        {1069.0f - Metres(3500), 965.5f - Metres(4300), Metres(340), 0.2f, 0, true}},
-       {{1069.0f + Metres(500), 965.5f - Metres(6000), Metres(4000), Metres(2800), 0, Metres(550)},
-        {1069.0f - Metres(1000), 965.5f + Metres(7500), Metres(4000), Metres(2000), 0,
-         Metres(450)}},
-       {},
-       {}},
-      // Taurus-Littrow: the valley floor between the North and South Massifs, the Sculptured Hills
-      // to the north-east.
-      {"Apollo 17",
-       17,
-       0.35f,
-       0,
-       0,
-       20.191f,
-       30.772f,
-       {LandingSpot(1034.5f, 1034.5f)},
-       {},
-       {{1034.5f, 1034.5f + Metres(6300), Metres(9000), Metres(2800), 0, Metres(1900)},
-        {1034.5f + Metres(1000), 1034.5f - Metres(6500), Metres(9000), Metres(3000), 0,
-         Metres(2300)},
-        {1034.5f + Metres(5500), 1034.5f + Metres(3500), Metres(3000), Metres(2500), 0,
-         Metres(900)}},
-       {},
-       {}},
-      // The race course runs low over a smooth plain that stays just under 118 units, the height
-      // of the race's best score, from the start beyond x = 1600 to the finish area at x < 400,
-      // z > 1500.
-      {"LM Race", 98, 0.05f, 108, 117.5f, 0, 0, {}, {}, {}, {}, {}},
-  };
+  static const std::vector<SiteGround> sites = [] {
+    std::vector<SiteGround> all;
+    // Tranquility Base: a smooth mare; Little West just east of the LM, West crater and its
+    // boulders farther east, up-range, where the crew flew over them.
+    const Stand a11 = StandFor(349.0f, 768.3f);
+    all.push_back(
+        {"Apollo 11",
+         11,
+         0.15f,
+         0,
+         0,
+         0.674f,
+         23.473f,
+         {LandingSpot(349.0f, 768.3f)},
+         {Crater(a11.At(400, 0), 185, 0.17f, 90, false), Crater(a11.At(70, 0), 30, 0.2f, 6, false)},
+         {},
+         {},
+         {},
+         {},
+         {},
+         {}});
+    // The Ocean of Storms at the Snowman: the LM on Surveyor crater's north-west rim, Surveyor III
+    // (its stand kept at the crater's own height there) on the inner slope south-east, about 160 m
+    // away; Head crater, the Snowman's head, west-south-west; Middle Crescent north-west, where the
+    // crew looked down on blocks. The ground, strewn with the Snowman's ejecta, more cratered than
+    // Tranquility Base.
+    const Stand a12 = StandFor(1020.7f, 896.6f);
+    const GroundPoint surveyor = a12.At(160 * std::sin(Degrees(132)), 160 * std::cos(Degrees(132)));
+    all.push_back({"Apollo 12",
+                   12,
+                   0.45f,
+                   0,
+                   0,
+                   -3.012f,
+                   -23.422f,
+                   {LandingSpot(1020.7f, 896.6f),
+                    LandingSpot(1020.7f, 882.8f),
+                    {surveyor.x, surveyor.z, 8, std::nullopt, 40, 0}},
+                   {Crater(a12.At(135 * std::sin(Degrees(145)), 135 * std::cos(Degrees(145))), 200,
+                           0.1f, 40, false),
+                    Crater(a12.At(130 * std::sin(Degrees(235)), 130 * std::cos(Degrees(235))), 120,
+                           0.15f, 12, false),
+                    Crater(a12.At(-545, 364), 380, 0.13f, 40, false)},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}});
+    all.push_back(FraMauro("Apollo 13", 13, 965.5f, 1034.5f));
+    all.push_back(FraMauro("Apollo 14", 14, 1034.5f, 1000.0f));
+    // Hadley: the mare plain; the rille coming north-east along Hadley Delta's foot, turning north
+    // at the Elbow to pass west of the LM, then bending north-west; Hadley Delta south, its summit
+    // beyond the coarse tile; Mons Hadley far to the east-north-east.
+    const Stand a15 = StandFor(1000.0f, 1069.0f);
+    Rille hadley{{}, Metres(700), Metres(300)};
+    for (const auto& [east, north] : {std::pair{-7000.0f, -7600.0f},
+                                      {-5200.0f, -5600.0f},
+                                      {-3300.0f, -3900.0f},
+                                      {-2000.0f, -3000.0f},
+                                      {-1700.0f, -1800.0f},
+                                      {-1900.0f, -300.0f},
+                                      {-1600.0f, 1200.0f},
+                                      {-2000.0f, 2800.0f},
+                                      {-2600.0f, 4600.0f},
+                                      {-3800.0f, 6600.0f},
+                                      {-5200.0f, 8000.0f}})
+      hadley.path.push_back(a15.At(east, north));
+    all.push_back({"Apollo 15",
+                   15,
+                   0.3f,
+                   0,
+                   0,
+                   26.132f,
+                   3.634f,
+                   {LandingSpot(1000.0f, 1069.0f)},
+                   {},
+                   {Massif(a15.At(4500, -10100), 8000, 6500, 0, 3500)},
+                   {Massif(a15.At(29000, 11200), 12500, 12500, 0, 4600)},
+                   {hadley},
+                   {},
+                   {},
+                   {}});
+    // The Cayley plain in the Descartes highlands: Flag crater west with Plum on its rim and Spook
+    // between it and the LM; North Ray crater and Smoky Mountain north, Stone Mountain south, South
+    // Ray's bright rays from the south-west.
+    const Stand a16 = StandFor(1069.0f, 965.5f);
+    all.push_back({"Apollo 16",
+                   16,
+                   0.8f,
+                   0,
+                   0,
+                   -8.973f,
+                   15.501f,
+                   {LandingSpot(1069.0f, 965.5f)},
+                   {Crater(a16.At(-1530, 90), 270, 0.17f, 20, false),
+                    Crater(a16.At(-1530 + 95, 90 - 95), 30, 0.2f, 8, false),
+                    Crater(a16.At(-780, 40), 340, 0.12f, 10, false),
+                    Crater(a16.At(0, 4600), 1000, 0.23f, 0, true),
+                    Crater(a16.At(-3620, -5370), 680, 0.2f, 0, true)},
+                   {Massif(a16.At(500, -6000), 4000, 2800, 0, 550),
+                    Massif(a16.At(-1000, 7500), 4000, 2000, 0, 450)},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {}});
+    // Taurus-Littrow: the valley floor; the South Massif west-south-west with the light mantle
+    // spread north-east from its foot, the North Massif north, the Sculptured Hills north-east;
+    // Camelot crater west; the Lee-Lincoln scarp across the valley farther west, its west side up.
+    const Stand a17 = StandFor(1034.5f, 1034.5f);
+    const GroundPoint scarp = a17.At(-5000, 0);
+    const GroundPoint mantle = a17.At(-4500, -3500);
+    all.push_back({"Apollo 17",
+                   17,
+                   0.35f,
+                   0,
+                   0,
+                   20.191f,
+                   30.772f,
+                   {LandingSpot(1034.5f, 1034.5f)},
+                   {Crater(a17.At(-1195, -30), 610, 0.12f, 60, false)},
+                   {Massif(a17.At(0, 6300), 9000, 2800, 0, 2000),
+                    Massif(a17.At(-10600, -5800), 8000, 8000, 0, 2200),
+                    Massif(a17.At(5500, 3500), 3000, 2500, 0, 900)},
+                   {},
+                   {},
+                   {},
+                   {{scarp.x, scarp.z, Degrees(110), Metres(14000), Metres(80), Metres(300)}},
+                   {{mantle.x, mantle.z, Metres(3200), Metres(1800), Degrees(45), 0.35f}}});
+    // The race course runs low over a smooth plain that stays just under 118 units, the height
+    // of the race's best score, from the start beyond x = 1600 to the finish area at x < 400,
+    // z > 1500.
+    all.push_back({"LM Race", 98, 0.05f, 108, 117.5f, 0, 0, {}, {}, {}, {}, {}, {}, {}, {}});
+    return all;
+  }();
   return sites;
 }
 

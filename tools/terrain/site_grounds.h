@@ -33,10 +33,27 @@ struct Mountain {
   float x, z, rx, rz, angle, height;
 };
 
-// A sinuous channel that runs north and south: its middle at x0 + sway(z), `halfWidth` from rim to
-// middle, `depth` deep.
+struct GroundPoint {
+  float x, z;
+};
+
+// A sinuous channel along a path of points, `halfWidth` from rim to middle, `depth` deep.
 struct Rille {
-  float x0, sway, wavelength, halfWidth, depth;
+  std::vector<GroundPoint> path;
+  float halfWidth, depth;
+};
+
+// A fault scarp: the ground on the left of its trace (through x, z along `angle`, radians from +x
+// toward +z) stands `height` above the right, the step `width` wide, fading out `length` / 2 from
+// the middle along the trace.
+struct Scarp {
+  float x, z, angle, length, height, width;
+};
+
+// Ground lighter than its surroundings, as an ellipse (as a Mountain's) whose albedo rises by
+// `brightness` in its middle.
+struct BrightPatch {
+  float x, z, rx, rz, angle, brightness;
 };
 
 // Ridges across the whole ground, their crests along `angle`, `spacing` apart.
@@ -54,8 +71,13 @@ struct SiteGround {
   std::vector<LevelledSpot> spots;
   std::vector<NamedCrater> craters;
   std::vector<Mountain> mountains;
+  // Massifs wholly beyond the coarse tile's reach, drawn at its rim as they look from the first
+  // landing point: shrunk toward it so that their bearing and their angular width and height stay.
+  std::vector<Mountain> farMountains;
   std::vector<Rille> rilles;
   Ridges ridges;
+  std::vector<Scarp> scarps;
+  std::vector<BrightPatch> patches;
 };
 
 // The mission's ground; throws std::runtime_error for a mission it does not know.
