@@ -95,7 +95,7 @@ SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
           {Massif(cone, 900, 600, Across, 90)},
           {},
           {},
-          {Metres(60), Metres(2000), Across},
+          {Metres(45), Metres(1600), Across},
           {},
           {}};
 }
