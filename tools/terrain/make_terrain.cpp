@@ -3,15 +3,16 @@
 //
 // The ground is one surface in world units: gentle relief (rougher in the highlands), craters whose
 // sizes follow a power law (many small, few large), each a bowl with a raised rim and ejecta, and
-// the site's own features (site_grounds.cpp): its named craters, massifs, rilles and ridges. Each
+// the site's own features (site_grounds.cpp): its named craters, massifs, rilles, ridges and
+// scarps, and the far massifs brought to the coarse tile's rim as they look from the site. Each
 // landing point is levelled under the LM and kept free of random craters there and where the
 // guidance touches down short of it. The tiles are levels of detail of that surface, laid out as
-// every scenario places them (LandTileLayout below, docs/formats.md): tile 0
-// fine and small, tile 2 coarse and wide, and a coarser tile never rises above a finer one where
-// they overlap, so the finer one is the ground there. The pictures shade the relief under a low
-// sun from the east, their albedo from the Moon map round the site's latitude and longitude, with
-// bright ejecta, rays and steep walls. No height is exactly 0, the height the program takes for no
-// ground.
+// every scenario places them (LandTileLayout below, docs/formats.md): tile 0 fine and small, tile
+// 2 coarse and wide, and a coarser tile never rises above a finer one where they overlap, so the
+// finer one is the ground there. The pictures shade the relief under a low sun from the east,
+// their albedo from the Moon map round the site's latitude and longitude, with bright ejecta,
+// rays, steep walls and the site's lighter ground. No height is exactly 0, the height the program
+// takes for no ground.
 #include <algorithm>
 #include <array>
 #include <cmath>
