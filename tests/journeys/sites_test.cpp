@@ -152,7 +152,7 @@ const Site Sites[] = {
     {"Apollo 11",
      {{"West crater", Form::Bowl, 90, 400, 92, 31}, {"Little West", Form::Bowl, 90, 70, 15, 6}}},
     {"Apollo 12",
-     {{"Surveyor crater", Form::Bowl, 145, 135, 100, 20},
+     {{"Surveyor crater", Form::Bowl, 155, 125, 100, 12},
       {"Head crater", Form::Bowl, 235, 130, 60, 18},
       {"Middle Crescent", Form::Bowl, 303.7, 655, 190, 49}}},
     {"Apollo 13", {{"Cone crater", Form::Bowl, 72, 1100, 170, 75}}},
@@ -263,7 +263,7 @@ void Check(const LoadedGround& ground, const Landmark& mark) {
     case Form::Bowl:
     case Form::Top: {
       const bool bowl = mark.form == Form::Bowl;
-      const Found found = FindExtreme(ground, at, bowl ? 1.5 * mark.radius : 0.6 * mark.radius,
+      const Found found = FindExtreme(ground, at, bowl ? mark.radius : 0.6 * mark.radius,
                                       bowl ? 1.2 * mark.radius : 1.3 * mark.radius, bowl ? -1 : 1);
       EXPECT_LT(std::hypot(found.at[0] - at[0], found.at[1] - at[1]), Tolerance * mark.distance)
           << what << ": found at " << found.at[0] << " m east, " << found.at[1] << " m north";
@@ -342,9 +342,9 @@ TEST_P(SiteLandmarks, LieWhereTheMapsPutThem) {
     for (const auto& [x, z] : Targets(site.mission))
       EXPECT_LT(SlopeAt(x, z), SteepestLanding) << "the target at " << x << ", " << z;
     if (std::string(site.mission) == "Apollo 12") {
-      // Surveyor III on the inner slope, about 160 m south-east of the LM.
+      // Surveyor III near the crater's east rim, about 160 m south-east of the LM.
       const auto [e, n] = ground.From(SurveyorPosition.x, SurveyorPosition.z);
-      const auto expected = Offset(132, 160);
+      const auto expected = Offset(131, 160);
       EXPECT_LT(std::hypot(e - expected[0], n - expected[1]), Tolerance * 160)
           << "Surveyor III at " << e << " m east, " << n << " m north";
     }

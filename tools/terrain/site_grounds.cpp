@@ -14,7 +14,8 @@
 //   about 400 m east; the Lunar Module on the north-west rim of Surveyor crater about 160 m from
 //   Surveyor III; Cone crater 1.1 km east-north-east of Antares; Station 4 of Apollo 16 on Stone
 //   Mountain 4.3 km from the LM.
-// - The IAU Gazetteer of Planetary Nomenclature (IAU WGPSN, 1973 on): Head crater 120 m wide,
+// - The IAU Gazetteer of Planetary Nomenclature (IAU WGPSN, 1973 on): Surveyor crater 200 m wide
+//   and 12 m deep, Surveyor III near its east rim; Head crater 120 m wide,
 //   Middle Crescent at 3.00 S, 23.44 W; Flag crater at 8.97 S, 15.45 E, 240 m wide, Plum 30 m on
 //   its south-east rim; South Ray at 9.15 S, 15.38 E, 680 m wide; Camelot at 20.19 N, 30.73 E, 610
 //   m wide; Mons Hadley at 26.5 N, 4.7 E, 4.6 km high and 25 km across; Mons Hadley Delta at 25.8
@@ -63,6 +64,10 @@ LevelledSpot LandingSpot(float x, float z) {
 struct Stand {
   float x, z;
   GroundPoint At(float east, float north) const { return {x + Metres(east), z + Metres(north)}; }
+  // `distance` metres along `bearing`, degrees from north through east.
+  GroundPoint Toward(float bearing, float distance) const {
+    return At(distance * std::sin(Degrees(bearing)), distance * std::cos(Degrees(bearing)));
+  }
 };
 
 Stand StandFor(float targetX, float targetZ) { return {targetX + ApproachTouchdown, targetZ}; }
@@ -81,7 +86,7 @@ constexpr float Across = std::numbers::pi_v<float> / 2;  // crests running north
 // crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south.
 SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
   const Stand lm = StandFor(x, z);
-  const GroundPoint cone = lm.At(1100 * std::sin(Degrees(72)), 1100 * std::cos(Degrees(72)));
+  const GroundPoint cone = lm.Toward(72, 1100);
   return {mission,
           seed,
           0.5f,
@@ -123,12 +128,12 @@ const std::vector<SiteGround>& Sites() {
          {},
          {}});
     // The Ocean of Storms at the Snowman: the LM on Surveyor crater's north-west rim, Surveyor III
-    // (its stand kept at the crater's own height there) on the inner slope south-east, about 160 m
-    // away; Head crater, the Snowman's head, west-south-west; Middle Crescent north-west, where the
-    // crew looked down on blocks. The ground, strewn with the Snowman's ejecta, more cratered than
-    // Tranquility Base.
+    // (its stand kept at the crater's own height there) near the shallow crater's east rim, on the
+    // inner slope that faces the LM, about 160 m away; Head crater, the Snowman's head,
+    // west-south-west; Middle Crescent north-west, where the crew looked down on blocks. The
+    // ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
     const Stand a12 = StandFor(1020.7f, 896.6f);
-    const GroundPoint surveyor = a12.At(160 * std::sin(Degrees(132)), 160 * std::cos(Degrees(132)));
+    const GroundPoint surveyor = a12.Toward(131, 160);
     all.push_back({"Apollo 12",
                    12,
                    0.45f,
@@ -139,10 +144,8 @@ const std::vector<SiteGround>& Sites() {
                    {LandingSpot(1020.7f, 896.6f),
                     LandingSpot(1020.7f, 882.8f),
                     {surveyor.x, surveyor.z, 8, std::nullopt, 40, 0}},
-                   {Crater(a12.At(135 * std::sin(Degrees(145)), 135 * std::cos(Degrees(145))), 200,
-                           0.1f, 40, false),
-                    Crater(a12.At(130 * std::sin(Degrees(235)), 130 * std::cos(Degrees(235))), 120,
-                           0.15f, 12, false),
+                   {Crater(a12.Toward(155, 125), 200, 0.06f, 40, false),
+                    Crater(a12.Toward(235, 130), 120, 0.15f, 12, false),
                     Crater(a12.At(-545, 364), 380, 0.13f, 40, false)},
                    {},
                    {},
