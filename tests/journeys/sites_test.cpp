@@ -129,7 +129,7 @@ enum class Form {
   Top,      // a massif or hill whose top lies on the coarse tile: its top, most of its height up
   Beyond,   // a massif whose top lies beyond the coarse tile: seen at its bearing, nearly as high
   Channel,  // a rille: its floor most of its depth below the LM
-  Step,     // a scarp running north and south: the ground west of it higher by most of its height
+  Step,     // a scarp running north and south: the ground west of it higher by half its step
 };
 
 struct Landmark {
@@ -137,7 +137,7 @@ struct Landmark {
   Form form;
   double bearing;   // degrees from north through east, from the LM
   double distance;  // metres from the LM
-  double radius;    // metres: a crater's or a massif's
+  double radius;    // metres: a crater's or a massif's; how far either side of a scarp
   double relief;    // metres: a crater's depth from its rim, a massif's height, a rille's depth,
                     // a scarp's step
 };
