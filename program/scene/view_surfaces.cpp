@@ -71,6 +71,12 @@ void RenderViewSurface() {
     Atmosphere->RenderSkyAbove(*LandTiles[1]);
   else
     Atmosphere->RenderSky();
+  // The ground is lit by the sun alone. The fill light stands for what the ground throws back
+  // onto the LM, from below, and the point lights are the cabin's lamps, whose reach the device
+  // does not bound: on the ground they lit the crater walls the low sun leaves dark, so that the
+  // craters read as lumps.
+  for (const LightIndex light : {FillLight, NearPointLight, InstrumentPointLight})
+    LightEngine->EnableLight(LightIds[light], false);
   if (!race) {
     if (RenderNearTiles) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);
@@ -86,7 +92,6 @@ void RenderViewSurface() {
       RenderTile(0);
     }
   }
-  LightEngine->EnableLight(LightIds[FillLight], false);
   // The gates stand only in the race; other missions have destroyed them.
   if (race && StartMesh && FinishMesh) {
     StartMesh->Render();
