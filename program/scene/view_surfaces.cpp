@@ -57,6 +57,14 @@ ScreenPlace ViewSurfaceOnScreen() {
   return w > h ? ScreenPlace{w / 2 - h, 0, w / 2 + h, h} : ScreenPlace{0, 0, w, h};
 }
 
+// The fill light stands for what the ground throws back onto the LM, from below, and the point
+// lights are the cabin's lamps, whose reach the device does not bound: on the ground they lit the
+// crater walls the low sun leaves dark, so that the craters read as lumps.
+void LightGroundBySun(bool ground) {
+  for (const LightIndex light : {FillLight, NearPointLight, InstrumentPointLight})
+    LightEngine->EnableLight(LightIds[light], !ground);
+}
+
 void RenderViewSurface() {
   const float nearPlane = std::max(AltitudeAboveGround * NearPlaneShare, NearestPlane);
   const float farPlane = std::max(nearPlane * PlaneRatio, NearestFarPlane);
@@ -71,12 +79,7 @@ void RenderViewSurface() {
     Atmosphere->RenderSkyAbove(*LandTiles[1]);
   else
     Atmosphere->RenderSky();
-  // The ground is lit by the sun alone. The fill light stands for what the ground throws back
-  // onto the LM, from below, and the point lights are the cabin's lamps, whose reach the device
-  // does not bound: on the ground they lit the crater walls the low sun leaves dark, so that the
-  // craters read as lumps.
-  for (const LightIndex light : {FillLight, NearPointLight, InstrumentPointLight})
-    LightEngine->EnableLight(LightIds[light], false);
+  LightGroundBySun(true);
   if (!race) {
     if (RenderNearTiles) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);
