@@ -66,8 +66,9 @@ class EngineLandscape {
   EnginePickResult PickRay(const d3dx::D3DXVECTOR3& p1, const d3dx::D3DXVECTOR3& p2) const;
 
   void Render(int32_t = 0, int32_t = 0);
-  // Draws the tile where the finer one, drawn next into the same picture, does not hide it: the
-  // chunks lying wholly under the finer ground are left out.
+  // Draws the tile where the finer one, drawn next into the same picture, is not the ground: the
+  // chunks lying wholly within the finer tile are left out, even where its ground dips under
+  // theirs.
   void RenderUnder(const EngineLandscape& finer);
   // The pixels of the viewport through which a ray of the camera may pass over the tile drawn
   // whole, the rest showing its ground; empty when the ground fills the view, and the whole

@@ -31,10 +31,7 @@ constexpr float kFarthestPixel = 1e6f;
 // A finer landscape's offset may move by this share of its spacing before what it hides is worked
 // out again.
 constexpr float kOffsetDrift = 0.01f;
-// How far a finer sample may lie under a coarser landscape's ground and still hide it [world
-// units]: the rounding of the heights, below what the depth buffer tells apart.
-constexpr float kCoverTolerance = 1e-3f;
-// How near a grid line a place is taken as on it, in samples.
+// How near a grid's edge a place is taken as on it, in samples.
 constexpr float kOnSample = 1e-3f;
 
 }  // namespace
@@ -169,60 +166,25 @@ std::vector<std::pair<UINT, UINT>> SeenRuns(const Chunk& chunk, size_t level,
   return runs;
 }
 
-// The samples of a grid along one axis within [from, to] world units, less a hair each way, within
-// the grid; an empty range (first > last) when it has none there.
-std::pair<int64_t, int64_t> SamplesWithin(float from, float to, float origin, float step,
-                                          uint32_t count) {
-  const auto first = static_cast<int64_t>(std::ceil((from - origin) / step - kOnSample));
-  const auto last = static_cast<int64_t>(std::floor((to - origin) / step + kOnSample));
-  return {std::max<int64_t>(first, 0), std::min<int64_t>(last, int64_t{count} - 1)};
-}
-
-// True when the finer grid's ground hides the chunk's from any eye above them: each cell of the
-// chunk lies within the finer grid, and each finer sample on a cell stands on or above the cell's
-// ground there. Where the finer ground is drawn with samples no farther apart than the cell's, on
-// the cell's own grid lines (as the mission tiles are laid), its triangles then lie within the
-// cell's and on or above them. The chunk's grid lies at the origin and the finer one at its
-// offset, both with positive scales.
+// True when the chunk lies wholly within the finer grid, whose ground, drawn whole there, covers
+// it from any eye above that ground: the finer tile is the ground wherever it lies. Where the finer
+// ground dips under the chunk's (a small crater under a coarse cell's plane), the coarse ground
+// would show through it, a patch of another picture and light bounded by the coarse grid's
+// lines. The chunk's grid lies at the origin and the finer one at its offset, both with positive
+// scales.
 bool UnderFiner(const Chunk& chunk, const HeightGrid& grid, const d3dx::D3DXVECTOR3& scale,
                 const HeightGrid& finer, const d3dx::D3DXVECTOR3& finerOrigin,
                 const d3dx::D3DXVECTOR3& finerScale) {
   const float stepX = grid.spacing * scale.x, stepZ = grid.spacing * scale.z;
   const float fineX = finer.spacing * finerScale.x, fineZ = finer.spacing * finerScale.z;
-  const auto column0 = static_cast<uint32_t>(std::lround(chunk.bounds[0].x / grid.spacing));
-  const auto row0 = static_cast<uint32_t>(std::lround(chunk.bounds[0].z / grid.spacing));
-  const float x0 = static_cast<float>(column0) * stepX;
-  const float z0 = static_cast<float>(row0) * stepZ;
+  const float x0 = std::round(chunk.bounds[0].x / grid.spacing) * stepX;
+  const float z0 = std::round(chunk.bounds[0].z / grid.spacing) * stepZ;
   const float x1 = x0 + static_cast<float>(chunk.cellColumns) * stepX;
   const float z1 = z0 + static_cast<float>(chunk.cellRows) * stepZ;
-  if (x0 < finerOrigin.x || z0 < finerOrigin.z ||
-      x1 > finerOrigin.x + static_cast<float>(finer.columns - 1) * fineX ||
-      z1 > finerOrigin.z + static_cast<float>(finer.rows - 1) * fineZ)
-    return false;
-  for (uint32_t r = row0; r < row0 + chunk.cellRows; ++r) {
-    const float z = static_cast<float>(r) * stepZ;
-    const auto [rowFrom, rowTo] = SamplesWithin(z, z + stepZ, finerOrigin.z, fineZ, finer.rows);
-    for (uint32_t c = column0; c < column0 + chunk.cellColumns; ++c) {
-      const float x = static_cast<float>(c) * stepX;
-      const auto [columnFrom, columnTo] =
-          SamplesWithin(x, x + stepX, finerOrigin.x, fineX, finer.columns);
-      const float h00 = grid.At(c, r), h10 = grid.At(c + 1, r), h01 = grid.At(c, r + 1),
-                  h11 = grid.At(c + 1, r + 1);
-      for (int64_t fr = rowFrom; fr <= rowTo; ++fr) {
-        const float v = (finerOrigin.z + static_cast<float>(fr) * fineZ - z) / stepZ;
-        for (int64_t fc = columnFrom; fc <= columnTo; ++fc) {
-          const float u = (finerOrigin.x + static_cast<float>(fc) * fineX - x) / stepX;
-          // The cell's two triangles meet on its diagonal from (c, r) to (c + 1, r + 1).
-          const float ground = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10)
-                                      : h00 + v * (h01 - h00) + u * (h11 - h01);
-          const float fine =
-              finer.At(static_cast<uint32_t>(fc), static_cast<uint32_t>(fr)) * finerScale.y;
-          if (finerOrigin.y + fine < ground * scale.y - kCoverTolerance) return false;
-        }
-      }
-    }
-  }
-  return true;
+  const float reach = kOnSample * std::min(fineX, fineZ);
+  return x0 >= finerOrigin.x - reach && z0 >= finerOrigin.z - reach &&
+         x1 <= finerOrigin.x + static_cast<float>(finer.columns - 1) * fineX + reach &&
+         z1 <= finerOrigin.z + static_cast<float>(finer.rows - 1) * fineZ + reach;
 }
 
 }  // namespace

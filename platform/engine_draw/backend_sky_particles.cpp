@@ -16,6 +16,20 @@ constexpr float kSkyShareOfFar = 0.5f;
 constexpr float kSunSize = 1.0f;
 // The engine's flare sizes and spacings are sixteenths of a world unit.
 constexpr float kFlareUnit = 1.0f / 16.0f;
+// A flare is a ghost of the sun in the lens, far fainter than its disc: its colour is scaled by
+// this share, which the flares' blend (the colour times itself) squares. Full strength, the
+// largest flare, drawn with the sun's own picture, stood beside the sun as a second one.
+constexpr float kFlareShare = 0.4f;
+
+// A colour's red, green and blue scaled by share, its alpha kept.
+uint32_t Dimmed(uint32_t colour, float share) {
+  uint32_t dimmed = colour & 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const auto channel = static_cast<float>(colour >> shift & 0xFFu) * share;
+    dimmed |= static_cast<uint32_t>(std::lround(channel)) << shift;
+  }
+  return dimmed;
+}
 
 // A vertex drawn unlit: particles.
 struct ColouredVertex {
@@ -62,7 +76,7 @@ void LibraryBackend::DrawSky(const EngineAtmosphere& atmosphere, const CameraVie
   for (size_t f = 0; f < flares.size(); ++f)
     Atmosphere_LensFlareSetLensParams(static_cast<int32_t>(f + 1), device(flares[f].texture),
                                       flares[f].size * kFlareUnit, flares[f].position * kFlareUnit,
-                                      flares[f].colour, 0);
+                                      Dimmed(flares[f].colour, kFlareShare), 0);
   // The sky's textures modulate its vertex colours, on one stage.
   SetSurface(0, 0);
   for (D3DTEXTURESTAGESTATETYPE op : {D3DTSS_COLOROP, D3DTSS_ALPHAOP}) {

@@ -134,8 +134,10 @@ void LayGroundOverSceneSurface() {
 void DrawSceneSurface() {
   DrawSurfaceOverScreen();
   if (const int k = CoarseTileOverSurface(); k > 0) {
+    LightGroundBySun(true);
     LandTiles[static_cast<size_t>(k)]->RenderUnder(*LandTiles[static_cast<size_t>(k - 1)]);
     LandTiles[static_cast<size_t>(k - 1)]->Render();
+    LightGroundBySun(false);
   }
 }
 

@@ -200,6 +200,7 @@ struct MaterialRow {
 
 constexpr Rgba Black{0, 0, 0, 1};
 constexpr Rgba White{1, 1, 1, 1};
+constexpr Rgba LandGlow{0.4f, 0.4f, 0.4f, 1};
 
 }  // namespace
 
@@ -269,10 +270,13 @@ void CreateMaterials() {
       {"Mat(0)", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
       {"Mat(1)", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
       {"Mat(2)", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
-      // The landscape tiles' own, which the frames fade with the camera's height.
-      {"LandTile0", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
-      {"LandTile1", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
-      {"LandTile2", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), {}},
+      // The landscape tiles' own, which the frames fade with the camera's height. The tiles'
+      // pictures carry the low sun's shading, shadows and all; the ground's own glow stands for
+      // the eye's setting to the sunlit ground, which the sun alone, a few degrees up, would
+      // leave dim.
+      {"LandTile0", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
+      {"LandTile1", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
+      {"LandTile2", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
       {"MatOrbit", Black, Grey(0.9f), Grey(0.3f), Grey(0.4f), {}},
       {"MatOrbital", Black, Grey(0.9f), Grey(0.1f), Rgba{0.25f, 0.5f, 0.5f, 1}, {}},
       {"Bezels", Black, Rgba{0.5f, 0.5f, 0.5f, 0.6f}, Rgba{0.01f, 0.01f, 0.01f, 0.01f}, {}, {}},

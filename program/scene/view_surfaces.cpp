@@ -57,6 +57,14 @@ ScreenPlace ViewSurfaceOnScreen() {
   return w > h ? ScreenPlace{w / 2 - h, 0, w / 2 + h, h} : ScreenPlace{0, 0, w, h};
 }
 
+// The fill light stands for what the ground throws back onto the LM, from below, and the point
+// lights are the cabin's lamps, whose reach the device does not bound: on the ground they lit the
+// crater walls the low sun leaves dark, so that the craters read as lumps.
+void LightGroundBySun(bool ground) {
+  for (const LightIndex light : {FillLight, NearPointLight, InstrumentPointLight})
+    LightEngine->EnableLight(LightIds[light], !ground);
+}
+
 void RenderViewSurface() {
   const float nearPlane = std::max(AltitudeAboveGround * NearPlaneShare, NearestPlane);
   const float farPlane = std::max(nearPlane * PlaneRatio, NearestFarPlane);
@@ -71,6 +79,7 @@ void RenderViewSurface() {
     Atmosphere->RenderSkyAbove(*LandTiles[1]);
   else
     Atmosphere->RenderSky();
+  LightGroundBySun(true);
   if (!race) {
     if (RenderNearTiles) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);
@@ -86,7 +95,6 @@ void RenderViewSurface() {
       RenderTile(0);
     }
   }
-  LightEngine->EnableLight(LightIds[FillLight], false);
   // The gates stand only in the race; other missions have destroyed them.
   if (race && StartMesh && FinishMesh) {
     StartMesh->Render();

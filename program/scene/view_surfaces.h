@@ -9,6 +9,8 @@ struct ScreenPlace {
   float left, top, right, bottom;
 };
 ScreenPlace ViewSurfaceOnScreen();
+// Lights the ground by the sun alone (true), or gives the fill and point lights back (false).
+void LightGroundBySun(bool ground);
 // The scene as the view camera sees it, into ViewSurface (surface missions).
 void RenderViewSurface();
 // The Moon and the command module into ViewSurface with fixed planes (the Orbital mission).

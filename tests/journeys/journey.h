@@ -167,8 +167,7 @@ class Journey : public flight_program::ProgramTest {
   // The same random draws in every journey, so that two flights of one scenario fly alike.
   void SetUp() override {
     win::SetRndSource([] { return 0.5f; });
-    ProgramTest::SetUp();
-    UseProgramFolder(MAROVIN_PROGRAM_FOLDER);
+    SetUpWith([] { return std::filesystem::path(MAROVIN_PROGRAM_FOLDER); });
     folder_.WriteFile("Marovin.ini", UserSettings);
     sound::ClearPlayRecords();
     flight_program::StartProgram();

@@ -1,126 +1,219 @@
-// Every landing site as the user sees it through the OpenGL device on Mesa's software rasteriser:
-// Spot View 1 with the LM held over its landing target at 1,000 ft, then just over the ground. The
-// pictures are laid out in site_views.png in the build folder (the site_views target), one row a
-// site (Apollo 11 to 17), 1,000 ft on the left and the ground on the right, for a person to look
-// the sites over; the journey asks that no two sites look alike.
+// Every landing site as a pilot who knows it would look it over, through the OpenGL device on
+// Mesa's software rasteriser: from the cockpit with the LM held over its landing target at 1,000
+// ft, and from Spot View 1 with the LM on the ground there. The pictures are laid out in
+// site_views.png in the build folder (the site_views target), one row a site (Apollo 11 to 17):
+// the cockpit, the ground, and a shaded relief of the site's height grid about the target (marked
+// red, north up, lit from the east; the Surveyor ringed yellow), with the site and the landmark a
+// pilot looks for named under them. The journey asks that every view shows lit ground, not a
+// mostly black picture, and that no two sites look alike in their large shapes, with the small
+// craters averaged away.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/engine_draw/library_backend.h"
+#include "program/flight/flight_maths.h"
 #include "program/flight/flight_state.h"
+#include "program/missions/missions_state.h"
+#include "program/scene/engine_objects.h"
 #include "program/scene/views.h"
 #include "tests/journeys/journey.h"
-#include "tests/platform/d3dx/image_encoders.h"
+#include "tools/common/canvas.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* Sites[] = {"Apollo 11", "Apollo 12", "Apollo 13", "Apollo 14",
-                                 "Apollo 15", "Apollo 16", "Apollo 17"};
+struct Site {
+  const char* mission;
+  const char* landmark;  // what a pilot looks for first there
+};
+constexpr Site Sites[] = {{"Apollo 11", "West crater"},
+                          {"Apollo 12", "Surveyor crater and the Surveyor"},
+                          {"Apollo 13", "Cone crater"},
+                          {"Apollo 14", "Cone crater"},
+                          {"Apollo 15", "Hadley Rille and Hadley Delta"},
+                          {"Apollo 16", "South Ray and Stone Mountain"},
+                          {"Apollo 17", "South Massif"}};
 constexpr double PivotAboveFootpads = 7.9;  // world units
 constexpr uint32_t Cell = 480;              // pixels across one picture of the sheet
+constexpr uint32_t LabelHeight = 30;        // pixels of the names under a row
+// The relief map's half side, world units: the fine and medium tiles about the target.
+constexpr float ReliefReach = 4096;
+// A pixel brighter than this (of 255, the mean of its channels) shows lit ground or LM.
+constexpr uint32_t LitLevel = 40;
+// The share of a view's pixels that must be lit: the ground under a low sun fills most of both.
+constexpr double LeastLitShare = 0.3;
+// The pictures are compared as blocks of this many pixels a side, which averages the small
+// craters away and keeps the landforms, the horizon and the light.
+constexpr uint32_t Block = 12;
 
 // The back buffer, scaled down to a cell of the sheet by averaging.
 d3dx::ArgbImage Picture() {
   const int32_t w = Engine->Width(), h = Engine->Height();
   const std::vector<uint32_t> pixels = Engine->Backend().ReadBackBuffer(w, h);
-  const uint32_t cellHeight = Cell * static_cast<uint32_t>(h) / static_cast<uint32_t>(w);
-  d3dx::ArgbImage picture(Cell, cellHeight);
-  for (uint32_t y = 0; y < cellHeight; ++y)
-    for (uint32_t x = 0; x < Cell; ++x) {
-      const auto x0 = static_cast<int32_t>(x * static_cast<uint32_t>(w) / Cell);
-      const auto y0 = static_cast<int32_t>(y * static_cast<uint32_t>(h) / cellHeight);
-      const int32_t x1 =
-          std::max(x0 + 1, static_cast<int32_t>((x + 1) * static_cast<uint32_t>(w) / Cell));
-      const int32_t y1 =
-          std::max(y0 + 1, static_cast<int32_t>((y + 1) * static_cast<uint32_t>(h) / cellHeight));
-      std::array<uint32_t, 3> sum{};
-      for (int32_t v = y0; v < y1; ++v)
-        for (int32_t u = x0; u < x1; ++u) {
-          const uint32_t p =
-              pixels[static_cast<size_t>(v) * static_cast<size_t>(w) + static_cast<size_t>(u)];
-          sum[0] += p >> 16 & 0xFF;
-          sum[1] += p >> 8 & 0xFF;
-          sum[2] += p & 0xFF;
-        }
-      const auto n = static_cast<uint32_t>((x1 - x0) * (y1 - y0));
-      picture.At(x, y) = 0xFF000000u | (sum[0] / n) << 16 | (sum[1] / n) << 8 | sum[2] / n;
-    }
-  return picture;
+  d3dx::ArgbImage screen(static_cast<uint32_t>(w), static_cast<uint32_t>(h));
+  std::copy(pixels.begin(), pixels.end(), screen.pixels.begin());
+  return Resized(screen, Cell, Cell * static_cast<uint32_t>(h) / static_cast<uint32_t>(w));
 }
 
-// The mean difference of two pictures' pixels, 0 to 255.
+uint32_t Level(uint32_t pixel) {
+  return ((pixel >> 16 & 0xFF) + (pixel >> 8 & 0xFF) + (pixel & 0xFF)) / 3;
+}
+
+double LitShare(const d3dx::ArgbImage& picture) {
+  const auto lit =
+      std::ranges::count_if(picture.pixels, [](uint32_t p) { return Level(p) > LitLevel; });
+  return static_cast<double>(lit) / static_cast<double>(picture.pixels.size());
+}
+
+// The mean difference of two pictures' block averages, 0 to 255.
 double Difference(const d3dx::ArgbImage& a, const d3dx::ArgbImage& b) {
+  const d3dx::ArgbImage coarseA = Resized(a, a.width / Block, a.height / Block);
+  const d3dx::ArgbImage coarseB = Resized(b, b.width / Block, b.height / Block);
   double sum = 0;
-  for (size_t k = 0; k < a.pixels.size(); ++k)
-    for (int shift : {16, 8, 0})
-      sum += std::abs(static_cast<int>(a.pixels[k] >> shift & 0xFF) -
-                      static_cast<int>(b.pixels[k] >> shift & 0xFF));
-  return sum / static_cast<double>(a.pixels.size() * 3);
+  for (size_t k = 0; k < coarseA.pixels.size(); ++k)
+    sum += std::abs(static_cast<int>(Level(coarseA.pixels[k])) -
+                    static_cast<int>(Level(coarseB.pixels[k])));
+  return sum / static_cast<double>(coarseA.pixels.size());
+}
+
+// The ground's height at a world place, from the finest tile that holds it (bilinear), or nothing.
+std::optional<float> GroundAt(float x, float z) {
+  for (size_t k = 0; k < LandTiles.size(); ++k) {
+    if (!LandTiles[k]) continue;
+    const engine::HeightGrid& grid = LandTiles[k]->Grid();
+    const Vector3 at = LandTilePosition[k], scale = LandTileScale[k];
+    const float c = (x - at.x) / (grid.spacing * scale.x);
+    const float r = (z - at.z) / (grid.spacing * scale.z);
+    if (!(c >= 0 && r >= 0 && c < static_cast<float>(grid.columns - 1) &&
+          r < static_cast<float>(grid.rows - 1)))
+      continue;
+    const auto c0 = static_cast<uint32_t>(c), r0 = static_cast<uint32_t>(r);
+    const float fc = c - static_cast<float>(c0), fr = r - static_cast<float>(r0);
+    const float h = (grid.At(c0, r0) * (1 - fc) + grid.At(c0 + 1, r0) * fc) * (1 - fr) +
+                    (grid.At(c0, r0 + 1) * (1 - fc) + grid.At(c0 + 1, r0 + 1) * fc) * fr;
+    return at.y + h * scale.y;
+  }
+  return std::nullopt;
+}
+
+// The site's relief about the landing target, side pixels square, north up, lit from the east at
+// 20 degrees (higher than the landing's sun, so that the shapes read), the target marked.
+d3dx::ArgbImage Relief(uint32_t side) {
+  d3dx::ArgbImage relief(side, side, Grey(0));
+  const float perPixel = 2 * ReliefReach / static_cast<float>(side);
+  constexpr float Elevation = 20 * static_cast<float>(Pi) / 180;
+  const float sunX = std::cos(Elevation), sunY = std::sin(Elevation);
+  const auto place = [&](uint32_t px, uint32_t py) {
+    return std::array<float, 2>{
+        LandingSpot.EastWest +
+            (static_cast<float>(px) + 0.5f - static_cast<float>(side) / 2) * perPixel,
+        LandingSpot.NorthSouth -
+            (static_cast<float>(py) + 0.5f - static_cast<float>(side) / 2) * perPixel};
+  };
+  for (uint32_t py = 0; py < side; ++py)
+    for (uint32_t px = 0; px < side; ++px) {
+      const auto [x, z] = place(px, py);
+      const auto h = GroundAt(x, z), east = GroundAt(x + perPixel, z),
+                 north = GroundAt(x, z + perPixel);
+      if (!h || !east || !north) continue;
+      // The ground's normal, (-dh/dx, 1, -dh/dz) unnormalised, against the sun from +x.
+      const float dx = (*east - *h) / perPixel, dz = (*north - *h) / perPixel;
+      const float light = (dx * -sunX + sunY) / std::sqrt(dx * dx + dz * dz + 1);
+      relief.At(px, py) = Grey(
+          static_cast<uint32_t>(std::clamp(40.0f + 215.0f * light / sunY * 0.5f, 0.0f, 255.0f)));
+    }
+  const float middle = static_cast<float>(side) / 2;
+  Line(relief, middle - 8, middle, middle + 8, middle, 2, Argb(255, 40, 40));
+  Line(relief, middle, middle - 8, middle, middle + 8, 2, Argb(255, 40, 40));
+  // The Surveyor's place, where the scenario stands it, ringed in yellow.
+  if (MissionType == 12)
+    Ring(relief, middle + (SurveyorPosition.x - LandingSpot.EastWest) / perPixel,
+         middle - (SurveyorPosition.z - LandingSpot.NorthSouth) / perPixel, 4, 6,
+         Argb(255, 220, 40));
+  return relief;
 }
 
 class SiteViews : public journey::Journey {
  protected:
   void SetUp() override {
     EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
+    SetFontFile(MAROVIN_GENERATOR_FONT);
     Journey::SetUp();
   }
-  // The LM held still over the landing target, its footpads `feet` above the levelled ground, for
-  // a second, Spot View 1 chosen there, and its picture a second later.
-  void LookFrom(double feet, d3dx::ArgbImage& picture) {
+  // The LM held still over the landing target, its footpads `feet` above the levelled ground, a
+  // moment for the view to be chosen there, then a second in `view`, and its picture then. Every
+  // frame costs the software rasteriser the most of the sheet's time.
+  void LookFrom(double feet, ViewIndex view, d3dx::ArgbImage& picture) {
     const auto hold = [feet] {
       LMPosition = {LandingSpot.EastWest, LevelledGround + PivotAboveFootpads + feet / WorldScale,
                     LandingSpot.NorthSouth};
       LMVelocity = {0, 0, 0};
     };
-    Fly(1s, hold);
-    // Chosen where the LM is held and reset (the S key), the view's camera stands level with it
-    // at the same distance and bearing at every site.
-    Do("Spot View 1", [] { SelectView(SpotView1); });
-    Press(engine::scan::kS);  // Reset Spot View
+    Fly(250ms, hold);
+    Do("the view", [view] { SelectView(view); });
+    // Chosen where the LM is held and reset (the S key), Spot View 1's camera stands level with
+    // it at the same distance and bearing at every site.
+    if (view == SpotView1) Press(engine::scan::kS);  // Reset Spot View
     Fly(1s, hold);
     Do("the picture", [&picture] { picture = Picture(); });
   }
   static constexpr double LevelledGround = 5;  // world units, the height every target lies at
 };
 
-TEST_F(SiteViews, EachSiteLooksLikeNoOther) {
-  std::array<std::array<d3dx::ArgbImage, 2>, std::size(Sites)> pictures;
+TEST_F(SiteViews, EachSiteLooksLikeItsPlace) {
+  struct Row {
+    d3dx::ArgbImage cockpit, ground, relief;
+  };
+  std::array<Row, std::size(Sites)> rows;
   for (size_t s = 0; s < std::size(Sites); ++s) {
-    StartPastTheFlyby(Sites[s], "Approach P64");
-    LookFrom(1000, pictures[s][0]);
+    StartPastTheFlyby(Sites[s].mission, "Approach P64");
+    LookFrom(1000, CockpitView1, rows[s].cockpit);
     // Held just clear of the ground: a tilted LM's lowest footpad in it would be a crash.
-    LookFrom(5, pictures[s][1]);
+    LookFrom(5, SpotView1, rows[s].ground);
+    Do("the relief", [&relief = rows[s].relief] { relief = Relief(Cell * 3 / 4); });
     LeaveFlight();
   }
   Quit();
   Run();
 
-  const uint32_t height = pictures[0][0].height;
+  const uint32_t height = rows[0].cockpit.height;
   ASSERT_GT(height, 0u);
-  d3dx::ArgbImage sheet(2 * Cell, static_cast<uint32_t>(std::size(Sites)) * height);
-  for (size_t s = 0; s < std::size(Sites); ++s)
-    for (size_t k = 0; k < 2; ++k)
-      for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < Cell; ++x)
-          sheet.At(static_cast<uint32_t>(k) * Cell + x, static_cast<uint32_t>(s) * height + y) =
-              pictures[s][k].At(x, y);
-  const std::vector<uint8_t> png = d3dx_test::EncodePng(sheet);
-  std::ofstream(MAROVIN_SITE_VIEWS, std::ios::binary)
-      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  const uint32_t rowHeight = height + LabelHeight;
+  d3dx::ArgbImage sheet(2 * Cell + height, static_cast<uint32_t>(std::size(Sites)) * rowHeight,
+                        Grey(24));
+  const auto place = [&sheet](const d3dx::ArgbImage& picture, uint32_t left, uint32_t top) {
+    for (uint32_t y = 0; y < picture.height && top + y < sheet.height; ++y)
+      for (uint32_t x = 0; x < picture.width; ++x) sheet.At(left + x, top + y) = picture.At(x, y);
+  };
+  for (size_t s = 0; s < std::size(Sites); ++s) {
+    const uint32_t top = static_cast<uint32_t>(s) * rowHeight;
+    place(rows[s].cockpit, 0, top);
+    place(rows[s].ground, Cell, top);
+    place(Resized(rows[s].relief, height, height), 2 * Cell, top);
+    const std::string label = std::string(Sites[s].mission) + ": " + Sites[s].landmark +
+                              "   (cockpit at 1,000 ft; Spot View 1 on the ground; relief map)";
+    Text(sheet, label, 8, static_cast<float>(top + height + LabelHeight - 9), 15, Grey(230));
+  }
+  WritePng(MAROVIN_SITE_VIEWS, sheet);
 
+  for (size_t s = 0; s < std::size(Sites); ++s) {
+    EXPECT_GT(LitShare(rows[s].cockpit), LeastLitShare) << Sites[s].mission << " at 1,000 ft";
+    EXPECT_GT(LitShare(rows[s].ground), LeastLitShare) << Sites[s].mission << " on the ground";
+  }
   // Apollo 13 and 14 share the Fra Mauro ground but not their targets on it.
   for (size_t a = 0; a < std::size(Sites); ++a)
-    for (size_t b = a + 1; b < std::size(Sites); ++b)
-      for (size_t k = 0; k < 2; ++k)
-        EXPECT_GT(Difference(pictures[a][k], pictures[b][k]), 4.0)
-            << Sites[a] << " and " << Sites[b] << (k == 0 ? " at 1,000 ft" : " on the ground");
+    for (size_t b = a + 1; b < std::size(Sites); ++b) {
+      EXPECT_GT(Difference(rows[a].cockpit, rows[b].cockpit), 4.0)
+          << Sites[a].mission << " and " << Sites[b].mission << " at 1,000 ft";
+      EXPECT_GT(Difference(rows[a].ground, rows[b].ground), 4.0)
+          << Sites[a].mission << " and " << Sites[b].mission << " on the ground";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tools/common/model_builder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -171,6 +172,52 @@ void ModelBuilder::Cone(Point3 base, Point3 tip, float radius, int sides) {
     const uint32_t t = Add(tip, axis, (u0 + u1) / 2, 0);
     FaceOutward(a, t, b, r0 + r1);
   }
+}
+
+void ModelBuilder::Bell(Point3 exit, Point3 throat, float exitRadius, float throatRadius, int sides,
+                        int rings) {
+  Point3 side, up;
+  const Point3 axis = throat - exit;
+  const float length = std::sqrt(axis.x * axis.x + axis.y * axis.y + axis.z * axis.z);
+  const Point3 along = Normalised(axis);
+  Across(along, side, up);
+  // s runs 0 at the throat to 1 at the exit; the wall widens fastest at the throat, as a bell's.
+  const auto radius = [&](float s) {
+    return throatRadius + (exitRadius - throatRadius) * std::sqrt(s);
+  };
+  const auto slope = [&](float s) {  // d radius / d length towards the throat
+    const float ds = 1e-3f;
+    const float s0 = std::max(s - ds, 0.0f), s1 = std::min(s + ds, 1.0f);
+    return -(radius(s1) - radius(s0)) / ((s1 - s0) * length);
+  };
+  const auto point = [&](int ring, int k, Point3& p, Point3& n) {
+    const float s = 1 - static_cast<float>(ring) / static_cast<float>(rings);
+    const float a = TwoPi * static_cast<float>(k) / static_cast<float>(sides);
+    const Point3 radial = side * std::cos(a) + up * std::sin(a);
+    p = exit + axis * (1 - s) + radial * radius(s);
+    n = Normalised(radial - along * slope(s));
+  };
+  for (int ring = 0; ring < rings; ++ring)
+    for (int k = 0; k < sides; ++k) {
+      std::array<Point3, 4> p, n;
+      point(ring, k, p[0], n[0]);
+      point(ring, k + 1, p[1], n[1]);
+      point(ring + 1, k + 1, p[2], n[2]);
+      point(ring + 1, k, p[3], n[3]);
+      const float u0 = static_cast<float>(k) / static_cast<float>(sides);
+      const float u1 = static_cast<float>(k + 1) / static_cast<float>(sides);
+      const float v0 = 1 - static_cast<float>(ring) / static_cast<float>(rings);
+      const float v1 = 1 - static_cast<float>(ring + 1) / static_cast<float>(rings);
+      const std::array<float, 4> u{u0, u1, u1, u0}, v{v0, v0, v1, v1};
+      // The outside, then the inside the open exit shows.
+      for (const float facing : {1.0f, -1.0f}) {
+        std::array<uint32_t, 4> i;
+        for (size_t c = 0; c < 4; ++c) i[c] = Add(p[c], n[c] * facing, u[c], v[c]);
+        const Point3 outward = (n[0] + n[2]) * facing;
+        FaceOutward(i[0], i[1], i[2], outward);
+        FaceOutward(i[0], i[2], i[3], outward);
+      }
+    }
 }
 
 void ModelBuilder::SpherePatch(Point3 centre, float radius, float lon0, float lon1, float lat0,

@@ -57,6 +57,10 @@ class ModelBuilder {
   // A cone from its base centre to its tip, open at the base; v runs 0 at the tip to 1 at the
   // base, u once round.
   void Cone(Point3 base, Point3 tip, float radius, int sides);
+  // A rocket engine's bell from its open exit to its throat, open at both ends: its wall widens
+  // from the throat's radius to the exit's, faster near the throat, in `rings` steps, and is seen
+  // from outside and, through the exit, from inside.
+  void Bell(Point3 exit, Point3 throat, float exitRadius, float throatRadius, int sides, int rings);
   // A sphere with u along the longitude (0 at -x, growing east) and v from the north pole (0) to
   // the south pole (1), the way a cylindrical map is laid out.
   void Sphere(Point3 centre, float radius, int slices, int stacks);

@@ -74,6 +74,8 @@ constexpr float DescentTop = -0.4f;
 constexpr float DescentBottom = -4.4f;
 constexpr float DescentRadius = 4.9f;  // to the octagon's corners
 constexpr float BellExit = DescentBottom - 1.4f;
+constexpr float BellExitRadius = 1.3f;
+constexpr float BellThroatRadius = 0.45f;
 constexpr float CabinFloor = 0.3f;
 constexpr float CabinFront = -4.5f;
 constexpr float ProbeTip = 6.54f;  // the docking probe's tip above the pivot
@@ -120,7 +122,8 @@ void DescentOctagon(ModelBuilder& m, int sides) {
 
 void DescentBody(ModelBuilder& m, bool detailed) {
   DescentOctagon(m, 8);
-  m.Cone({0, BellExit, 0}, {0, DescentBottom + 0.6f, 0}, 1.3f, detailed ? 16 : 8);
+  m.Bell({0, BellExit, 0}, {0, DescentBottom + 0.6f, 0}, BellExitRadius, BellThroatRadius,
+         detailed ? 16 : 8, detailed ? 4 : 2);
 }
 
 // The faces of the octagon: the four quadrant bays (even) or the corners between them.
@@ -718,17 +721,20 @@ void WriteScenery(Models& out) {
     out.Write(m, "StartFinish.x");
   }
   {
-    ModelBuilder m(SurveyorFile);  // three legs, the frame, the mast and the solar panel
-    for (int k = 0; k < 3; ++k) {
-      const float a = static_cast<float>(k) * 2 * Pi / 3;
-      const Point3 pad{2.1f * std::cos(a), 0.1f, 2.1f * std::sin(a)};
-      m.Beam({0.6f * std::cos(a), 1.6f, 0.6f * std::sin(a)}, pad, 0.06f);
-      m.Cylinder(pad - Up(0.1f), pad + Up(0.1f), 0.35f, 8);
+    // Three legs, the frame, the mast and the solar panel: 3 m tall at the Apollo 12 site's
+    // scale (1.45 ft a world unit), as the lander stands, so that it shows from the LM.
+    ModelBuilder m(SurveyorFile);
+    constexpr float k = 1.5f;  // the parts below are laid out at two thirds of that size
+    for (int n = 0; n < 3; ++n) {
+      const float a = static_cast<float>(n) * 2 * Pi / 3;
+      const Point3 pad{2.1f * k * std::cos(a), 0.1f, 2.1f * k * std::sin(a)};
+      m.Beam({0.6f * k * std::cos(a), 1.6f * k, 0.6f * k * std::sin(a)}, pad, 0.06f * k);
+      m.Cylinder(pad - Up(0.1f), pad + Up(0.1f), 0.35f * k, 8);
     }
-    m.Prism(Up(0), 0.9f, 1.4f, 2.4f, 3, 0);
-    m.Beam(Up(2.4f), Up(4.6f), 0.05f);
-    m.Box({0.6f, 4.6f, 0}, {0.6f, 0.02f, 0.45f});
-    m.Cone({-0.4f, 4.3f, 0}, {-0.4f, 4.0f, 0}, 0.35f, 10);
+    m.Prism(Up(0), 0.9f * k, 1.4f * k, 2.4f * k, 3, 0);
+    m.Beam(Up(2.4f * k), Up(4.6f * k), 0.05f * k);
+    m.Box({0.6f * k, 4.6f * k, 0}, {0.6f * k, 0.02f * k, 0.45f * k});
+    m.Cone({-0.4f * k, 4.3f * k, 0}, {-0.4f * k, 4.0f * k, 0}, 0.35f * k, 10);
     out.Write(m, "surveyor.x");
   }
 }

@@ -613,20 +613,14 @@ void WritePanel(Pictures& out, const fs::path& layout) {
 
 // ---- Sky, ground details, the loading screen and the buttons -----------------------------
 
-ArgbImage StarryBlack(uint32_t side, uint32_t seed, float glow) {
+// A face of the sky box: black, as the airless sky is by day, with a few faint stars.
+ArgbImage StarryBlack(uint32_t side, uint32_t seed) {
   ArgbImage sky(side, side, Black);
   for (int k = 0; k < 60; ++k) {
     const uint32_t v = static_cast<uint32_t>(60 + 120 * Hash01(k, 2, seed));
     Blend(sky, static_cast<int>(Hash01(k, 0, seed) * F(side)),
           static_cast<int>(Hash01(k, 1, seed) * F(side)), Grey(v));
   }
-  if (glow > 0)
-    for (uint32_t y = 0; y < side; ++y)
-      for (uint32_t x = 0; x < side; ++x) {
-        const float d = std::hypot(F(x) - F(side) / 2, F(y) - F(side) / 2) / F(side);
-        Blend(sky, static_cast<int>(x), static_cast<int>(y), Argb(255, 245, 220),
-              glow * std::exp(-d * 8));
-      }
   return sky;
 }
 
@@ -644,10 +638,10 @@ ArgbImage Detail(uint32_t side, uint32_t seed, float contrast) {
 }
 
 void WriteSkyAndGround(Pictures& out) {
-  out.Write("Textures/halfside.png", StarryBlack(256, 1, 0));
+  out.Write("Textures/halfside.png", StarryBlack(256, 1));
   out.Write("Textures/blackside.png", Filled(256, 256, Black));
-  out.Write("Textures/sunside.png", StarryBlack(256, 2, 0.5f));
-  out.Write("Textures/moonside.png", StarryBlack(256, 3, 0));
+  out.Write("Textures/sunside.png", StarryBlack(256, 2));
+  out.Write("Textures/moonside.png", StarryBlack(256, 3));
   out.Write("Textures/rocktexture.jpg", Detail(256, 21, 0.9f));
   out.Write("Textures/lunartexture.png", Detail(256, 22, 0.5f));
   {

@@ -551,9 +551,9 @@ TEST_F(LibraryBackendGl, LandscapeRowsOutOfViewAreLeftOutAndNoGroundInViewIsLost
 
 // A coarse landscape of three chunks a side and a finer one over its middle chunk, drawn after it,
 // seen from above and aside: drawn under the finer one, the coarse one leaves out the chunk the
-// finer ground hides, and the frame stays as it was; where the finer ground dips under the coarse
-// one's anywhere on that chunk, the chunk is drawn.
-TEST_F(LibraryBackendGl, ACoarseChunkUnderFinerGroundIsLeftOutAndTheFrameStays) {
+// finer tile covers. Where the finer ground lies above the coarse one the frame stays as it was;
+// where it dips under it, the coarse ground that showed through it there is gone.
+TEST_F(LibraryBackendGl, ACoarseChunkWithinTheFinerTileIsLeftOut) {
   const auto ground = [](float x, float z) { return 2 * std::sin(x / 13) * std::cos(z / 17); };
   const auto load = [&](engine::EngineLandscape& land, const std::string& file, uint32_t samples,
                         float spacing, float lift) {
@@ -603,11 +603,8 @@ TEST_F(LibraryBackendGl, ACoarseChunkUnderFinerGroundIsLeftOutAndTheFrameStays) 
     load(finer, "finer.ht", 65, 1.0f, lift);
     const auto [whole, wholeCost] = frame(false, "engine_draw_landscape_coarse_whole");
     const auto [under, underCost] = frame(true, "engine_draw_landscape_coarse_under");
-    EXPECT_TRUE(whole == under) << "the frame as it was";
-    if (lift > 0)
-      EXPECT_LT(underCost, wholeCost);
-    else
-      EXPECT_EQ(underCost, wholeCost);
+    EXPECT_EQ(whole == under, lift > 0) << "the frame as it was";
+    EXPECT_LT(underCost, wholeCost);
   }
 }
 

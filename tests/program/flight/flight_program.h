@@ -55,12 +55,16 @@ inline bool StartFromTheMenu() {
 // virtual clock, and at the end the program ended and the window system afresh.
 class ProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { SetUpWith(CompleteFolder); }
+  // The same with a copy of the folder `folder` gives as the program folder, asked for once the
+  // program before has ended: a test that flies the built folder need not have the complete one
+  // made, which builds the scene over and over.
+  void SetUpWith(const std::function<std::filesystem::path()>& folder) {
     ConnectForms();
     // Engine objects that other tests left are let go as the program's shutdown lets go of its own.
     if (Engine) EngineInitialised = true;
     EndProgram();
-    CopyFolder(CompleteFolder(), folder_.Path());
+    UseProgramFolder(folder());
     win::SetAppPath(folder_.Path().string());
     forms::UseClock(&clock_);
     forms::script::SetHeadlessScreen({1280, 1024, 32, 60});
