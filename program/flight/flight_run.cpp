@@ -333,8 +333,9 @@ void StartScenarioProgram() {
 void StartGuidanceProgram() {
   ScoreEligible = false;
   // The ascent stage alone waits on the surface, where no landing program has anything to
-  // guide: the computer idles until the pilot keys the ascent or aborts to it.
-  if (AscentOnly)
+  // guide: the computer idles until the pilot keys the ascent or aborts to it. In orbit it flies
+  // the rendezvous its scenario asks for.
+  if (AscentOnly && MissionType != OrbitalMission)
     StartP00();
   else
     StartScenarioProgram();

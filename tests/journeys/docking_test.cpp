@@ -252,14 +252,17 @@ TEST_F(OrbitalDocking, TheRendezvousFliesInToAHardDock) {
   // Every second of the flight in: the range falls from the start's to the drogue's, and the
   // range rate is the rate of that fall, whatever the LM's drift across the line of sight.
   ASSERT_GT(ranges.size(), 50u);
-  EXPECT_NEAR(ranges.front(), 390.5f, 0.5f);
+  EXPECT_NEAR(ranges.front(), 391.4f, 0.5f);
   EXPECT_TRUE(std::is_sorted(ranges.rbegin(), ranges.rend()));
   EXPECT_LT(ranges.back(), 30.0f);
   EXPECT_LT(rates.front(), 0.01f);
   EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 2.0f);
   for (size_t i = 1; i + 1 < ranges.size(); ++i) {
     const float fall = (ranges[i - 1] - ranges[i + 1]) / 2.0f;  // ft/s
-    EXPECT_NEAR(rates[i], fall, 0.1f + 0.1f * std::fabs(fall)) << "at " << i << " s";
+    // The fall over two seconds is the rate at their middle while the push stays even; a burn
+    // that starts or stops within them parts the two by up to half the rate's bend.
+    const float bend = std::fabs(rates[i + 1] - 2.0f * rates[i] + rates[i - 1]);
+    EXPECT_NEAR(rates[i], fall, 0.1f + 0.1f * std::fabs(fall) + bend / 2.0f) << "at " << i << " s";
   }
 }
 
