@@ -30,7 +30,8 @@ constexpr int32_t OuchText = 200;
 constexpr int32_t AlreadyUndockedText = 203;
 constexpr int32_t MessageMs = 2000;
 // The least capture speed in the readouts' unit: a refused pilot knows what to fly next time.
-constexpr char TooSlowText[] = "Not enough speed for capture: back off and close at %s ft/s or more.";
+constexpr char TooSlowText[] =
+    "Not enough speed for capture: back off and close at %s ft/s or more.";
 constexpr uint32_t BlackText = 0xFF000000;
 constexpr uint32_t GreenBox = 0xFF00FF00;
 constexpr uint32_t OrangeBox = 0xFFFF8000;
@@ -52,8 +53,8 @@ constexpr float CaptureSpeedBoost = 0.1f;   // a slower capture is sped up to th
 // Per world unit: a capture braked at this times its squared speed comes to rest half a world unit
 // in, just past the retracted depth, whatever its speed.
 constexpr double CaptureBraking = 0.96;
-constexpr float RetractedDepth = 0.7f;      // axial distance of the probe fully retracted
-constexpr float RetractionDone = 0.001f;    // within this of RetractedDepth the retraction ends
+constexpr float RetractedDepth = 0.7f;    // axial distance of the probe fully retracted
+constexpr float RetractionDone = 0.001f;  // within this of RetractedDepth the retraction ends
 constexpr float PullInPerSecond = 0.05f;
 constexpr float HardDockDepth = 0.12f;        // axial distance at which the latches close
 constexpr float PushDeadBand = 0.01f;         // smaller wall pushes are dropped

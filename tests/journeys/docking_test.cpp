@@ -154,8 +154,8 @@ TEST_F(OrbitalDocking, TheDockedLMUndocksAndFliesBackToAHardDock) {
   EXPECT_NEAR(static_cast<double>(drifting[2].feet[1] - drifting[1].feet[1]), -2.0, 1.0);
   std::vector<std::string> seen = SeenFrom(UiText[45]);
   seen.resize(std::min<size_t>(seen.size(), 5));
-  EXPECT_EQ(seen, (std::vector<std::string>{UiText[45], TooSlow, UiText[195], UiText[198],
-                                            UiText[199]}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{UiText[45], TooSlow, UiText[195], UiText[198], UiText[199]}));
   ASSERT_FALSE(messages_.empty());
   EXPECT_EQ(messages_.back(), UiText[203]);
   EXPECT_FALSE(Saw(UiText[200]));
