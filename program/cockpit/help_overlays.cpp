@@ -13,6 +13,8 @@
 #include "program/input/input_state.h"
 #include "program/input/joystick_data.h"
 #include "program/missions/mission_setup.h"
+#include "program/scene/engine_objects.h"
+#include "program/scene/scene_services.h"
 #include "program/startup/native_strings.h"
 #include "program/startup/startup_state.h"
 
@@ -332,6 +334,23 @@ void DrawProgramHelpText() {
   for (int32_t i = 0; i < record->LineCount; ++i)
     DrawHelpLine(record->Lines[static_cast<size_t>(i)], NthFont(1), textTop, i,
                  record->LineColours[static_cast<size_t>(i)]);
+}
+
+bool HelpShown() { return HelpPage > 0 || ProgramHelpShown; }
+
+// The pointer stays where the pilot left it, often on the menu's Start button under the pages'
+// first lines, and drawn over a page it blacks out letters there: "End" read "E..J". The pages
+// have nothing to click, but the menu over them does.
+void KeepPointerOffHelp() {
+  static int32_t hiddenPointer = 0;  // the pointer's texture while a page hides it
+  const bool hide = HelpShown() && !MenuShown;
+  if (hide && hiddenPointer == 0 && Scene->MouseCursorTexture() != 0) {
+    hiddenPointer = Scene->MouseCursorTexture();
+    Scene->SetMouseCursor(0, PointerSize, PointerSize, 0, 0);
+  } else if (!hide && hiddenPointer != 0) {
+    Scene->SetMouseCursor(hiddenPointer, PointerSize, PointerSize, 0, 0);
+    hiddenPointer = 0;
+  }
 }
 
 void DrawHelpLine(const std::string& text, int32_t font, float top, int32_t line,

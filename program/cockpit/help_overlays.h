@@ -27,6 +27,11 @@ void LoadProgramHelpText(ProgramHelpRecord& record);
 // Each draws only while its overlay is asked for: ProgramHelpShown, HelpPage 1 or 2.
 void DrawProgramHelpText();
 void DrawHelpPages();
+// A key page or the program's page is up.
+bool HelpShown();
+// Once a frame: a help page without the menu over it hides the mouse pointer, and its closing
+// gives the pointer back.
+void KeepPointerOffHelp();
 // One row of a help page in column 1 to 3; the key "Title" makes it a section title.
 void DrawHelpEntry(const std::string& key, const std::string& description, int column);
 // Line `line` (from 0) of a help text whose first line stands at `top`.

@@ -1,6 +1,7 @@
 #include "program/flight/docking.h"
 
 #include <cmath>
+#include <cstdio>
 #include <exception>
 
 #include "platform/d3dx/math.h"
@@ -22,13 +23,15 @@ using d3dx::D3DXVECTOR3;
 
 constexpr int32_t UndockText = 45;
 constexpr int32_t CaptureText = 195;
-constexpr int32_t TooSlowText = 196;
 constexpr int32_t AngleTooHighText = 197;
 constexpr int32_t RetractingText = 198;
 constexpr int32_t HardDockText = 199;
 constexpr int32_t OuchText = 200;
 constexpr int32_t AlreadyUndockedText = 203;
 constexpr int32_t MessageMs = 2000;
+// The least capture speed in the readouts' unit: a refused pilot knows what to fly next time.
+constexpr char TooSlowText[] =
+    "Not enough speed for capture: back off and close at %s ft/s or more.";
 constexpr uint32_t BlackText = 0xFF000000;
 constexpr uint32_t GreenBox = 0xFF00FF00;
 constexpr uint32_t OrangeBox = 0xFFFF8000;
@@ -47,17 +50,20 @@ constexpr float OuchRange = 3.0f;           // a probe this close outside the co
 constexpr float CaptureAngleLimit = 3.0f;   // degrees
 constexpr float CaptureSpeedLeast = 0.05f;  // slower closings are refused
 constexpr float CaptureSpeedBoost = 0.1f;   // a slower capture is sped up to this
-constexpr double CaptureBraking = 1.4;      // per world unit: deceleration per squared speed
-constexpr float RetractedDepth = 0.7f;      // axial distance of the probe fully retracted
-constexpr float RetractionDone = 0.001f;    // within this of RetractedDepth the retraction ends
+// Per world unit: a capture braked at this times its squared speed comes to rest half a world unit
+// in, just past the retracted depth, whatever its speed.
+constexpr double CaptureBraking = 0.96;
+constexpr float RetractedDepth = 0.7f;    // axial distance of the probe fully retracted
+constexpr float RetractionDone = 0.001f;  // within this of RetractedDepth the retraction ends
 constexpr float PullInPerSecond = 0.05f;
 constexpr float HardDockDepth = 0.12f;        // axial distance at which the latches close
 constexpr float PushDeadBand = 0.01f;         // smaller wall pushes are dropped
 constexpr float ToleranceTunnelSound = 0.1f;  // a wider cone scrapes the tunnel audibly
+constexpr float ScrapeSpeedLeast = 0.01f;     // a probe slower along its axis is all but at rest
 // Fractions of the closing velocity taken off: the rim bounce, and the refused capture's.
 constexpr float BounceBack = 1.2f;
 constexpr float RefusalBounce = 1.6f;
-constexpr float UndockSpeed = 0.3f;
+constexpr float UndockSpeed = 0.3f;  // ft/s
 
 constexpr Vector3 ContactPointsLocal[4] = {
     {0.0f, 1.0f, 5.0f}, {-5.0f, 1.0f, 0.0f}, {0.0f, 1.0f, -5.0f}, {5.0f, 1.0f, 0.0f}};
@@ -72,6 +78,12 @@ void Message(int32_t text, uint32_t box, uint32_t textColour) {
   ShowMessage(UiText[static_cast<size_t>(text)], MessageMs, box, textColour);
 }
 
+void RefuseSlowCapture() {
+  char least[16];
+  std::snprintf(least, sizeof least, "%.2f", CaptureSpeedLeast * WorldScale);
+  ShowMessage(EnsureTralexa().TranslateString(TooSlowText, {least}), MessageMs, RedBox, WhiteText);
+}
+
 // The docking step carries on past a failing sound call.
 void PlaySound(const SoundObject& sound) {
   if (!SoundOn || !sound) return;
@@ -81,10 +93,13 @@ void PlaySound(const SoundObject& sound) {
   }
 }
 
-void SubtractVelocity(const Vector3& v, float factor = 1.0f) {
-  LMVelocity.x -= factor * v.x;
-  LMVelocity.y -= factor * v.y;
-  LMVelocity.z -= factor * v.z;
+// The docking step measures in world units per second; the LM flies in feet per second. Taken off
+// unconverted, a bounce would only slow the probe and leave it at the rim, knocking every frame.
+void SubtractVelocity(const Vector3& worldVelocity, float factor = 1.0f) {
+  const double feet = static_cast<double>(factor) * WorldScale;
+  LMVelocity.x -= feet * worldVelocity.x;
+  LMVelocity.y -= feet * worldVelocity.y;
+  LMVelocity.z -= feet * worldVelocity.z;
 }
 
 float AsinOf(float x) { return std::atan(x / std::sqrt(std::fabs(1.0f - x * x))); }
@@ -99,7 +114,8 @@ void RetractProbe(float axial, float vUp) {
     if (axial - RetractedDepth < RetractionDone) {
       DockPush.y = 0.0f;
       ProbeRetracting = true;
-      DockVelocityUp = V(Pivot({0.0f, vUp, 0.0f}));
+      // What is left of the closing speed after this frame's braking: the pull-in takes over.
+      DockVelocityUp = V(Pivot({0.0f, vUp - s, 0.0f}));
       SubtractVelocity(DockVelocityUp);
       Message(RetractingText, GreenBox, BlackText);
       PlaySound(DockBounceSound);
@@ -214,7 +230,9 @@ void UpdateDockingContact() {
     DockContact = false;
     CaptureSpeed = 0.0;
     StopIfPlaying(TunnelScrapeSound);
-    if (axial < ConeDepth && std::fabs(DockRangeRaw) < OuchRange) {
+    // The rim turns back a probe that closes on it, once; one that backs off or slides clear of it
+    // goes free, where bouncing it every frame would hold it there, knocking.
+    if (axial < ConeDepth && std::fabs(DockRangeRaw) < OuchRange && vUp > 0.0f) {
       Message(OuchText, RedBox, WhiteText);
       PlaySound(DockBounceSound);
       SubtractVelocity(DockVelocityUp, BounceBack);
@@ -222,7 +240,9 @@ void UpdateDockingContact() {
     return;
   }
   DockContact = true;
-  if (axial < CaptureDepth && vUp > 0.0f) {
+  // A captured probe is drawn in whatever its speed: the latches hold it, and the pull-in starts
+  // from rest.
+  if (axial < CaptureDepth && (vUp > 0.0f || ProbeCaptured)) {
     if (!ProbeCaptured) {
       // A misalignment either way refuses the capture.
       if (std::fabs(DockPitchError) >= CaptureAngleLimit ||
@@ -247,18 +267,27 @@ void UpdateDockingContact() {
         }
         Message(CaptureText, GreenBox, BlackText);
       } else {
+        // The latches stop a slow probe; backed off, it comes in again faster.
         SubtractVelocity(DockVelocityUp);
-        Message(TooSlowText, RedBox, WhiteText);
+        RefuseSlowCapture();
       }
     }
     // Only a captured probe is drawn in; a refused one stays where it is.
     if (ProbeCaptured) RetractProbe(axial, vUp);
   }
-  if (lateral > tolerance && !Docked) {
+  // The probe scrapes the tunnel while it moves against the wall; at rest in the cone it is silent,
+  // or the scrape would sound on for as long as the pilot leaves it there. The retraction keeps its
+  // own scrape.
+  const bool onWall = lateral > tolerance && !Docked;
+  if (onWall && std::fabs(vUp) > ScrapeSpeedLeast) {
     if (tolerance > ToleranceTunnelSound && !IsPlaying(TunnelScrapeSound)) {
       PlaySound(TunnelScrapeSound);
       PlaySound(DockBounceSound);
     }
+  } else if (!ProbeRetracting) {
+    StopIfPlaying(TunnelScrapeSound);
+  }
+  if (onWall) {
     PushOffWall(sepSide, tolerance, DockPush.x, DockVelocitySide);
     PushOffWall(sepFore, tolerance, DockPush.z, DockVelocityFore);
   }
@@ -280,7 +309,9 @@ void Undock() {
   // The LM drifts off along its up axis as it stands now, after this frame's turns.
   CameraPivot->UpdateMatrix();
   const D3DXVECTOR3 up = engine::EngineMathLibrary::Normalize(Pivot({0.0f, 1.0f, 0.0f}));
-  SubtractVelocity(V(up), UndockSpeed);
+  LMVelocity.x -= UndockSpeed * up.x;
+  LMVelocity.y -= UndockSpeed * up.y;
+  LMVelocity.z -= UndockSpeed * up.z;
 }
 
 void SeatDockedCommandModule() {

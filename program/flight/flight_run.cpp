@@ -333,8 +333,9 @@ void StartScenarioProgram() {
 void StartGuidanceProgram() {
   ScoreEligible = false;
   // The ascent stage alone waits on the surface, where no landing program has anything to
-  // guide: the computer idles until the pilot keys the ascent or aborts to it.
-  if (AscentOnly)
+  // guide: the computer idles until the pilot keys the ascent or aborts to it. In orbit it flies
+  // the rendezvous its scenario asks for.
+  if (AscentOnly && MissionType != OrbitalMission)
     StartP00();
   else
     StartScenarioProgram();
@@ -452,8 +453,8 @@ void RunPass() {
       Guarded([n] {
         auto& tile = LandTiles[static_cast<size_t>(n)];
         if (tile)
-          tile->LoadHeights(ProgramFolder() + "\\Missions\\" + MissionName + "\\Textures\\temp" +
-                                std::to_string(n) + ".ht",
+          tile->LoadHeights(ProgramFolder() + "\\Missions\\" + MissionName + "\\Textures\\" +
+                                LandTileFiles[static_cast<size_t>(n)].HeightFile,
                             1);
       });
       forms::DoEvents();

@@ -938,9 +938,10 @@ void DrawSurface2D(bool sceneDrawn) {
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
-  // The pause stays in sight over a help page.
+  KeepPointerOffHelp();
+  // The pause stays in sight over a help page; the frame rate would cover its first lines.
   if (MenuShown) DrawStatusLine(screen);
-  if (DisplayFPS) DrawFPS();
+  if (DisplayFPS && !HelpShown()) DrawFPS();
 }
 
 bool SurfaceFrame(FrameLocals& locals) {
@@ -1155,9 +1156,10 @@ void DrawOrbital2D() {
   if (ExitDialogShown) RunExitDialog();
   DrawHelpPages();
   DrawProgramHelpText();
-  // The pause stays in sight over a help page.
+  KeepPointerOffHelp();
+  // The pause stays in sight over a help page; the frame rate would cover its first lines.
   if (MenuShown) DrawStatusLine(screen);
-  if (DisplayFPS) DrawFPS();
+  if (DisplayFPS && !HelpShown()) DrawFPS();
 }
 
 bool OrbitalFrame(FrameLocals& locals) {

@@ -37,7 +37,6 @@ namespace scan = engine::scan;
 
 constexpr int32_t BareAltCode = 1000;  // a held Alt key, in the held-key poll
 constexpr int32_t HighestPlainCode = 999;
-constexpr int32_t KeyDelayMs = 200;
 constexpr int32_t HudStepDelayMs = 500;
 constexpr int32_t ModeChangeSettleMs = 500;
 constexpr int32_t ShortMessageMs = 1000;
@@ -285,7 +284,7 @@ Pass Escape() {
 }
 
 void ChangeDescentRate(float change) {
-  Display().TimerKeyPress.SetInterval(KeyDelayMs);
+  Display().TimerKeyPress.SetInterval(MainDisplayForm::KeyDelayMs);
   RepeatBlock();
   CommandedVerticalRate += change;
   PlaySwitchClick();

@@ -15,18 +15,18 @@
 #include "program/input/key_dispatch.h"
 #include "program/scene/cockpit_models.h"
 #include "program/scene/engine_objects.h"
+#include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
 
 namespace {
 
-constexpr float CursorSize = 32.0f;  // pixels
 constexpr uint32_t OutsideLabelBox = 0xFF000000;
 constexpr uint32_t OutsideLabelLetters = 0xFF00FF00;
 constexpr uint32_t PartLabelBox = 0xFFFFFFFF;
 constexpr uint32_t PartLabelLetters = 0xFF0000FF;
 
 void UseCursor(const char* texture) {
-  Scene->SetMouseCursor(Globals->GetTextureId(texture), CursorSize, CursorSize, 0, 0);
+  Scene->SetMouseCursor(Globals->GetTextureId(texture), PointerSize, PointerSize, 0, 0);
   MainDisplayForm& display = *Main_Display;
   SetCursorToClientPoint(display, display.ScaleWidth() / 2, display.ScaleHeight() / 2);
 }

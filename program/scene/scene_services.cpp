@@ -25,5 +25,5 @@ void ReleaseInputDevices() {
 }
 
 void SetArrowPointer() {
-  Scene->SetMouseCursor(Globals->GetTextureId("ArrowPointer"), 32.0f, 32.0f, 0, 0);
+  Scene->SetMouseCursor(Globals->GetTextureId("ArrowPointer"), PointerSize, PointerSize, 0, 0);
 }

@@ -60,5 +60,7 @@ void StartAscentExhaust(float driftX, float driftY, float speed);
 // Gives the DSKY's programs the scene's services: the contact light back to off, the interior
 // view flag cleared, the LM meshes offset, the PGNS switch applied again.
 void InstallSceneDSKYServices();
+// The mouse pointer's side, pixels.
+inline constexpr float PointerSize = 32.0f;
 // The mouse pointer becomes the arrow.
 void SetArrowPointer();

@@ -26,7 +26,7 @@ using d3dx::D3DXVECTOR3;
 constexpr std::array<int32_t, ViewCount> ViewNameTexts = {49, 50, 51, 58, 52, 53, 54, 57, 55, 56};
 constexpr int32_t EVAStartText = 188;
 constexpr int32_t ViewNameMs = 1000;
-constexpr int32_t EVAStartMs = 2000;
+constexpr int32_t EVAStartMs = 8000;  // long enough to read the walk's hint
 constexpr float FewestTransitionSteps = 5.0f;
 constexpr float MostTransitionSteps = 1000.0f;  // a glide of at most a thousand frames
 constexpr float CameraClearance = 4.0f;  // world units the ground test allows below the camera

@@ -196,7 +196,8 @@ constexpr std::array<const char*, LastStringId + 1> NativeTexts = {
     /* 185 */ "No EVA",
     /* 186 */ "No Aborts allowed in Replay.",
     /* 187 */ "Press PRO to activate LPD capabilities.",
-    /* 188 */ "EVA Mode",
+    /* 188 */
+    "EVA: hold W for about 25 s to leave the hatch and go down the ladder. F plants the flag.",
     /* 189 */ "You cannot operate the DSKY during EVA.",
     /* 190 */ "Proceed",
     /* 191 */ "DSKY Reset",

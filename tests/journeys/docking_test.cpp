@@ -26,6 +26,9 @@ constexpr int32_t MinusY = engine::scan::kF1 + 8;  // F9
 constexpr int32_t PlusZ = engine::scan::kF1 + 7;   // F8
 constexpr int32_t MinusZ = engine::scan::kF1 + 6;  // F7
 
+// The refusal names the least closing speed in the readouts' feet.
+constexpr char TooSlow[] = "Not enough speed for capture: back off and close at 0.07 ft/s or more.";
+
 class OrbitalDocking : public Journey {
  protected:
   // Each message as it comes up on the screen.
@@ -119,7 +122,7 @@ TEST_F(OrbitalDocking, TheDockedLMUndocksAndFliesBackToAHardDock) {
   });
   Hold(PlusX, 800ms);  // not quite enough for a capture
   WaitFor(
-      "the refusal", [&] { return Saw(UiText[196]); }, 60s);
+      "the refusal", [&] { return Saw(TooSlow); }, 60s);
   // Inside the capture depth the refusal takes the closing speed off as the jets add it: the
   // pilot backs out and comes in again, faster.
   Wait(2s);
@@ -151,8 +154,8 @@ TEST_F(OrbitalDocking, TheDockedLMUndocksAndFliesBackToAHardDock) {
   EXPECT_NEAR(static_cast<double>(drifting[2].feet[1] - drifting[1].feet[1]), -2.0, 1.0);
   std::vector<std::string> seen = SeenFrom(UiText[45]);
   seen.resize(std::min<size_t>(seen.size(), 5));
-  EXPECT_EQ(seen, (std::vector<std::string>{UiText[45], UiText[196], UiText[195], UiText[198],
-                                            UiText[199]}));
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{UiText[45], TooSlow, UiText[195], UiText[198], UiText[199]}));
   ASSERT_FALSE(messages_.empty());
   EXPECT_EQ(messages_.back(), UiText[203]);
   EXPECT_FALSE(Saw(UiText[200]));
@@ -175,27 +178,42 @@ TEST_F(OrbitalDocking, TheDockedLMUndocksAndFliesBackToAHardDock) {
 
 // A pilot on the translation jets: on each axis the speed to fly is the one from which the jets
 // could still stop the LM at its goal, at half their push, and up to `fastest`; the jets fire
-// while the speed is off it. Along the probe the LM holds off until the probe stands in front of
-// the drogue, then closes at no less than a capture's speed.
-std::vector<int32_t> PilotKeys() {
+// while the speed is off it.
+void Steer(double offset, double speed, double fastest, int32_t plus, int32_t minus,
+           std::vector<int32_t>& keys) {
   constexpr double jets = 200.0;  // lbf on each axis
   constexpr double band = 0.01;   // ft/s
   const double push = jets / TotalMass / 2.0;
+  const double wanted =
+      -std::copysign(std::min(fastest, std::sqrt(2.0 * push * std::fabs(offset))), offset);
+  if (speed < wanted - band) keys.push_back(plus);
+  if (speed > wanted + band) keys.push_back(minus);
+}
+
+// Flies the probe to `ahead` feet below the drogue along its axis and `side` feet off it, the
+// sideways goal first at up to `across` ft/s.
+std::vector<int32_t> SteerTo(double ahead, double side, double across = 3.0) {
   const Approach a = ApproachNow();
   std::vector<int32_t> keys;
-  const auto fly = [&](double offset, double speed, double fastest, int32_t plus, int32_t minus) {
-    const double wanted =
-        -std::copysign(std::min(fastest, std::sqrt(2.0 * push * std::fabs(offset))), offset);
-    if (speed < wanted - band) keys.push_back(plus);
-    if (speed > wanted + band) keys.push_back(minus);
-  };
-  fly(a.fore, a.foreRate, 3.0, PlusY, MinusY);
-  fly(a.side, a.sideRate, 3.0, MinusZ, PlusZ);
+  Steer(a.fore, a.foreRate, 3.0, PlusY, MinusY, keys);
+  Steer(a.side - side, a.sideRate, across, MinusZ, PlusZ, keys);
+  Steer(a.ahead - ahead, -a.closing, 3.0, MinusX, PlusX, keys);
+  return keys;
+}
+
+// Along the probe the LM holds off until the probe stands in front of the drogue, then closes at
+// no less than a capture's speed.
+std::vector<int32_t> PilotKeys() {
+  const Approach a = ApproachNow();
+  std::vector<int32_t> keys;
+  Steer(a.fore, a.foreRate, 3.0, PlusY, MinusY, keys);
+  Steer(a.side, a.sideRate, 3.0, MinusZ, PlusZ, keys);
   const bool lined = std::hypot(a.fore, a.side) < 0.2;
+  const double push = 200.0 / TotalMass / 2.0;
   const double wanted =
       lined || a.ahead > 30.0 ? std::clamp(std::sqrt(2.0 * push * a.ahead), 0.12, 3.0) : 0.0;
-  if (a.closing < wanted - band) keys.push_back(PlusX);
-  if (a.closing > wanted + band) keys.push_back(MinusX);
+  if (a.closing < wanted - 0.01) keys.push_back(PlusX);
+  if (a.closing > wanted + 0.01) keys.push_back(MinusX);
   return keys;
 }
 
@@ -234,15 +252,63 @@ TEST_F(OrbitalDocking, TheRendezvousFliesInToAHardDock) {
   // Every second of the flight in: the range falls from the start's to the drogue's, and the
   // range rate is the rate of that fall, whatever the LM's drift across the line of sight.
   ASSERT_GT(ranges.size(), 50u);
-  EXPECT_NEAR(ranges.front(), 390.5f, 0.5f);
+  EXPECT_NEAR(ranges.front(), 391.4f, 0.5f);
   EXPECT_TRUE(std::is_sorted(ranges.rbegin(), ranges.rend()));
   EXPECT_LT(ranges.back(), 30.0f);
   EXPECT_LT(rates.front(), 0.01f);
   EXPECT_GT(*std::max_element(rates.begin(), rates.end()), 2.0f);
   for (size_t i = 1; i + 1 < ranges.size(); ++i) {
     const float fall = (ranges[i - 1] - ranges[i + 1]) / 2.0f;  // ft/s
-    EXPECT_NEAR(rates[i], fall, 0.1f + 0.1f * std::fabs(fall)) << "at " << i << " s";
+    // The fall over two seconds is the rate at their middle while the push stays even; a burn
+    // that starts or stops within them parts the two by up to half the rate's bend.
+    const float bend = std::fabs(rates[i + 1] - 2.0f * rates[i] + rates[i - 1]);
+    EXPECT_NEAR(rates[i], fall, 0.1f + 0.1f * std::fabs(fall) + bend / 2.0f) << "at " << i << " s";
   }
+}
+
+// A probe brought up beside the cone hits its rim, and slid across into the cone it rests at the
+// wall: the rim turns it back once a knock, and the scrape stops with the probe, rather than the
+// LM being held at the rim knocking on. From there the pilot goes on in to a hard dock. It needs
+// the whole program: the knock is what the pilot hears from the loop's sound, frame by frame.
+TEST_F(OrbitalDocking, AProbeSlidIntoTheConeFromTheSideGoesOnToAHardDock) {
+  size_t rimKnocks = 0;
+  Choose("Orbital", "Docked Start");
+  Continue();
+  WatchTheFlyby();
+  Start();
+  Undock();
+  FlyByKeys(
+      "beside the cone", [] { return SteerTo(4.5, 2.5); },
+      [] {
+        const Approach a = ApproachNow();
+        return std::fabs(a.ahead - 4.5) < 0.3 && std::fabs(a.side - 2.5) < 0.2 &&
+               std::hypot(a.closing, a.sideRate) < 0.03;
+      },
+      120s);
+  FlyByKeys(
+      "the rim", [] { return SteerTo(2.0, 2.5); }, [&] { return Saw(UiText[200]); }, 60s);
+  Wait(5s);
+  Do("the LM after the rim", [&] {
+    rimKnocks = Plays("bounceoff.wav").size();
+    EXPECT_LT(ApproachNow().closing, 0.0) << "turned back, not held at the rim";
+  });
+  FlyByKeys(
+      "into the cone", [] { return SteerTo(2.0, 0.0, 0.3); },
+      [] { return DockContact && std::fabs(ApproachNow().side) < 0.3; }, 60s);
+  Wait(10s);
+  Do("the probe at rest in the cone", [&] {
+    for (const sound::PlayRecord& play : Plays("scapeintunnel.wav"))
+      EXPECT_TRUE(play.end.has_value()) << "a scrape sounds on at rest";
+  });
+  FlyByKeys(
+      "the capture", PilotKeys, [] { return ProbeCaptured; }, 120s);
+  WaitFor(
+      "the hard dock", [] { return Docked; }, 60s);
+  LeaveFlight();
+  Quit();
+  Run();
+  EXPECT_GE(rimKnocks, 1u);
+  EXPECT_LT(rimKnocks, 10u);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "program/flight/flight_maths.h"
 #include "program/flight/flight_state.h"
 #include "program/input/input_state.h"
+#include "program/scene/engine_objects.h"
 #include "tests/journeys/journey.h"
 
 namespace {
@@ -157,20 +158,32 @@ INSTANTIATE_TEST_SUITE_P(Journey, FirstHandLanding,
                                   std::to_string(c.param.fps) + "fps";
                          });
 
-// F1 after F2: the key page takes the program page's place, one page over the flight.
+// F1 after F2: the key page takes the program page's place, one page over the flight. The
+// pointer, left on the menu's Start button under the page's first lines, stays off the pages
+// and comes back with the flight.
 TEST_F(Journey, F1AfterF2ShowsOnePage) {
+  auto pointer = std::make_shared<int32_t>();
   Choose("Apollo 11", "Short Flight P66");
   Continue();
   WatchTheFlyby();
   Start();
+  Do("the pointer", [pointer] { *pointer = Scene->MouseCursorTexture(); });
   Press(engine::scan::kF1 + 1);
-  Do("the program page", [] { EXPECT_TRUE(ProgramHelpShown); });
+  Do("the program page", [] {
+    EXPECT_TRUE(ProgramHelpShown);
+    EXPECT_EQ(Scene->MouseCursorTexture(), 0);
+  });
   Press(engine::scan::kF1);
   Do("the key page alone", [] {
     EXPECT_EQ(HelpPage, 1);
     EXPECT_FALSE(ProgramHelpShown);
+    EXPECT_EQ(Scene->MouseCursorTexture(), 0);
   });
   Press(engine::scan::kEscape);  // closes the page
+  Do("the flight again", [pointer] {
+    EXPECT_NE(*pointer, 0);
+    EXPECT_EQ(Scene->MouseCursorTexture(), *pointer);
+  });
   LeaveFlight();
   Quit();
   Run();

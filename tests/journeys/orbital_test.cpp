@@ -63,7 +63,7 @@ struct ViewShows {
 };
 
 // From the cabin the pilot looks out through the windows, not at the inside of the ascent stage's
-// hull; the virtual cockpit's views show the cabin round the pilot; from outside, the whole LM.
+// hull; the virtual cockpit's views show the cabin round the pilot; from outside, the ascent stage.
 TEST_F(Orbital, EachViewShowsTheLMAsSeenFromWhereItsEyeIs) {
   const ViewShows views[] = {
       {engine::scan::k1, false, true},      {engine::scan::k1 + 1, false, true},
@@ -83,7 +83,10 @@ TEST_F(Orbital, EachViewShowsTheLMAsSeenFromWhereItsEyeIs) {
       Do("the view", [&] {
         seen.push_back(
             {view.key, backend_->Shows(AscentStageMesh), backend_->Shows(VirtualCockpitMesh)});
-        EXPECT_TRUE(backend_->Shows(DescentStageMesh)) << "key " << view.key - 1;
+        // In orbit the ascent stage flies alone, on its own full tank: no descent stage in the
+        // picture, and no empty descent tank's lamp or counter.
+        EXPECT_FALSE(backend_->Shows(DescentStageMesh)) << "key " << view.key - 1;
+        EXPECT_GT(FuelPercent, 90.0f);
       });
     }
     LeaveFlight();

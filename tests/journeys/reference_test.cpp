@@ -95,8 +95,8 @@ TEST_F(StoredReference, TheRendezvousByKeys) {
   LeaveFlight();
   Quit();
   Run();
-  ExpectTheReference(flown, Reference{-58.0, -194.4, 353.4, -0.00, 1.30, 0.87, 0.0, 391.0,
-                                      "20 06 72 p00224 p00333 bbbbbb", ""});
+  ExpectTheReference(flown, Reference{-58.0, -156.4, 376.0, -0.00, 1.85, 1.24, 5187.5, 399.0,
+                                      "20 06 72 p00312 p00464 bbbbbb", ""});
 }
 
 }  // namespace

@@ -43,7 +43,6 @@ class Docking : public ::testing::Test {
     if (drogue.y < 0.0f) CommandModuleMesh->SetRotation(-static_cast<float>(Pi) / 2.0f, 0.0f, 0.0f);
     for (const auto& [id, text] : {std::pair{45, "Undock"},
                                    {195, "Capture"},
-                                   {196, "Not enough speed for capture."},
                                    {197, "No Capture - Angle too high."},
                                    {198, "Retracting Probe..."},
                                    {199, "Hard Dock!"},
@@ -135,10 +134,21 @@ TEST_F(Docking, ASlowProbeIsNotCapturedAndNeverLatches) {
   Approach(2.5f, 0.04f);
   const std::vector<std::string> said = Fly(60 * 120);
   ASSERT_FALSE(said.empty());
-  EXPECT_EQ(said.front(), "Not enough speed for capture.");
+  EXPECT_EQ(said.front(), "Not enough speed for capture: back off and close at 0.07 ft/s or more.");
   for (const std::string& text : said) EXPECT_NE(text, "Hard Dock!");
   EXPECT_FALSE(ProbeCaptured);
   EXPECT_FALSE(Docked);
+}
+
+// Closing on the rim beside the cone, the probe is turned back once and then backs off free; a
+// bounce every frame would hold it at the rim, knocking.
+TEST_F(Docking, AProbeClosingOnTheRimIsTurnedBackOnceAndLetGo) {
+  Approach(2.0f, 0.2f);
+  const auto at = CommandModuleMesh->GetPosition();
+  CommandModuleMesh->SetPosition(at.x + 1.5f, at.y, at.z);
+  EXPECT_EQ(Fly(60 * 5), (std::vector<std::string>{"Ouch!"}));
+  EXPECT_NEAR(LMVelocity.y, -0.2 * 0.2 * WorldScale, 1e-4);
+  EXPECT_FALSE(DockContact);
 }
 
 TEST_F(Docking, ADockedLMStaysDockedUntilUndocked) {
