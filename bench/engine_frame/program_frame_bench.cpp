@@ -4,14 +4,15 @@
 // through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an Apollo
 // 11 or Orbital flight chosen in the launcher and flown through the real loop on the virtual clock.
 // At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
-// after the menu's Start, below 150 ft in the short flight, or docked in lunar orbit just after
-// Start) it counts one frame's passes (a line before the table gives them), records one frame's
-// draws for the plain OpenGL peer (plain_gl_frame.h), then times whole frames of the loop, each to
-// its pixels, in blocks alternating with the peer's drawing of the recorded frame, and beside their
-// time gives the main thread's processor time per frame (main_thread_ms): the software rasteriser
-// shades vertices and sets up triangles on the thread that draws, so that share does not spread
-// over its threads. The window's present is not among the passes: a surfaceless device has no
-// window to show the frame in.
+// after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and 300 ft, below
+// 150 ft in the short flight, or docked in lunar orbit just after Start) it counts one frame's
+// passes (a line before the table gives them), records one frame's draws for the plain OpenGL peer
+// (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
+// alternating with the peer's drawing of the recorded frame, and beside their time gives the main
+// thread's processor time per frame (main_thread_ms): the software rasteriser shades vertices and
+// sets up triangles on the thread that draws, so that share does not spread over its threads. The
+// window's present is counted as the blit a windowed frame ends in (CountPresent), though a
+// surfaceless device has no window to show the frame in, and is not timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -72,6 +73,7 @@ class FrameTimer {
     }
     if (!peer_ && passes_.empty()) {
       passes_ = Engine->Backend().FrameStatistics();
+      bench::CountPresent(passes_, Engine->Width(), Engine->Height());
       KeepPicture();
       Engine->Backend().SetFrameStatistics(false);
       Internal_GetDevice(&device_);
@@ -158,10 +160,17 @@ class FrameTimer {
   double threadStamp_ = 0, mainThreadSeconds_ = 0;
 };
 
-// In the fly-by; in powered flight once the menu's Start is pressed; or near the ground, flown
-// down to it at kQuickDescent under the automatic throttle (dust, rocks and the near tiles show).
-enum class Moment { FlyBy, PoweredFlight, NearTheGround };
-constexpr int32_t kNearTheGround = 150;  // ft
+// Where in the flight frames are timed: in the fly-by, or in powered flight once the menu's Start
+// is pressed, as soon as it flies or once below belowFeet; flown down there by the flight's own
+// guidance, or at kQuickDescent under the automatic throttle (the short flight hovers).
+struct Moment {
+  bool flyBy = false;
+  int32_t belowFeet = 0;
+  bool quick = false;
+};
+constexpr Moment kFlyBy{true};
+constexpr Moment kPoweredFlight{};
+constexpr int32_t kNearTheGround = 150;  // ft: dust, rocks and the near tiles show
 constexpr float kQuickDescent = 30;      // ft/s
 
 // Flies the mission's flight from the launcher and times frames at the moment; the program then
@@ -186,11 +195,11 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     for (int16_t i = 0; i < list->ListCount(); ++i)
       if (list->List(i) == std::string(text)) list->UserChoose(i);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
-  FrameTimer timer(state,
-                   std::string(flight) + (moment == Moment::FlyBy ? ", fly-by"
-                                          : moment == Moment::NearTheGround
-                                              ? ", below " + std::to_string(kNearTheGround) + " ft"
-                                              : ""));
+  FrameTimer timer(state, std::string(flight) +
+                              (moment.flyBy       ? ", fly-by"
+                               : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) +
+                                                        " ft"
+                                                  : ""));
   bool leaving = false;
   bench::RunWatched(clock, [&] {
     if (leaving) {
@@ -200,12 +209,12 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     }
     if (!RunFlag) return true;
     const bool flying = ControlsActive && !IntroFlyby;
-    const bool there = moment == Moment::FlyBy           ? IntroFlyby
-                       : moment == Moment::NearTheGround ? flying && AltitudeFeet < kNearTheGround
-                                                         : flying;
+    const bool there = moment.flyBy ? IntroFlyby
+                                    : flying && (moment.belowFeet == 0 ||
+                                                 AltitudeFeet < moment.belowFeet);
     if (!there) {
-      if (moment != Moment::FlyBy) flight_program::StartFromTheMenu();
-      if (flying) CommandedVerticalRate = -kQuickDescent;
+      if (!moment.flyBy) flight_program::StartFromTheMenu();
+      if (flying && moment.quick) CommandedVerticalRate = -kQuickDescent;
       return true;
     }
     if (!timer.Between()) {
@@ -219,17 +228,21 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
 }
 
 void BM_ProgramFlyBy(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Approach P64", Moment::FlyBy);
+  FlyAndTime(state, "Apollo 11", "Approach P64", kFlyBy);
 }
 void BM_ProgramApproachP64(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Approach P64", Moment::PoweredFlight);
+  FlyAndTime(state, "Apollo 11", "Approach P64", kPoweredFlight);
+}
+// The approach as its guidance flies it, over the middle tile and then the fine one.
+void BM_ProgramP64Descent(benchmark::State& state) {
+  FlyAndTime(state, "Apollo 11", "Approach P64", {.belowFeet = static_cast<int32_t>(state.range(0))});
 }
 void BM_ProgramNearTheGround(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Short Flight P66", Moment::NearTheGround);
+  FlyAndTime(state, "Apollo 11", "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
 }
 // The Orbital loop draws its own scene: the Moon below, the command module docked.
 void BM_ProgramOrbital(benchmark::State& state) {
-  FlyAndTime(state, "Orbital", "Docked Start", Moment::PoweredFlight);
+  FlyAndTime(state, "Orbital", "Docked Start", kPoweredFlight);
 }
 // Whole frames of the loop, timed by the bench itself.
 void TimedFrames(benchmark::internal::Benchmark* bench) {
@@ -237,6 +250,7 @@ void TimedFrames(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramNearTheGround)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
 

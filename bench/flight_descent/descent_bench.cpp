@@ -161,12 +161,16 @@ void BM_WholeSurfaceFrame(benchmark::State& state) {
 BENCHMARK(BM_WholeSurfaceFrame)->Iterations(2000);
 
 // The P63 descent through the real loop with a scripted pilot: the commanded rate as above, P64
-// near 7,000 ft and the low gate to P66, its figures printed beside the first landing's.
+// at the 7,000-ft gate and the low gate to P66. The flight starts where its scenario does, some
+// 500 ft above the gate and so some 500 s after the first landing's ignition: its time from
+// the gate to touchdown is the one set beside the first landing's.
 void BM_P63DescentThroughTheLoop(benchmark::State& state) {
   for (auto _ : state) {
     Figures figures;
-    FlyThroughTheLoop("Powered Descent P63", [&figures] {
+    float startFeet = -1.0f;
+    FlyThroughTheLoop("Powered Descent P63", [&figures, &startFeet] {
       const double seconds = MissionTime / 1000.0;
+      if (startFeet < 0.0f) startFeet = AltitudeAboveGround;
       CommandedVerticalRate =
           -std::clamp(AltitudeAboveGround / DescentTimeConstant, SlowestDescent, FastestDescent);
       if (CurrentProgram == P63 && AltitudeAboveGround <= LowGateFeet) {
@@ -180,9 +184,11 @@ void BM_P63DescentThroughTheLoop(benchmark::State& state) {
       return !Landed && seconds < LongestFlight;
     });
     std::printf("                      P63 loop   first landing\n");
-    std::printf("P64 (7000 ft)        %7.0f s        ~506 s\n", figures.lowGateSeconds);
+    std::printf("start                %7.0f ft\n", static_cast<double>(startFeet));
+    std::printf("P64 (7000 ft)        %7.1f s after the start\n", figures.lowGateSeconds);
     std::printf("descent rate there   %7.0f ft/s     ~125 ft/s\n", figures.lowGateRate);
-    std::printf("touchdown            %7.0f s        ~756 s%s\n", figures.touchdownSeconds,
+    std::printf("P64 to touchdown     %7.0f s        ~250 s%s\n",
+                figures.touchdownSeconds - figures.lowGateSeconds,
                 figures.crashed ? "  (crashed)" : "");
     std::printf("fuel left            %7.0f lb\n", static_cast<double>(figures.fuelLeft));
   }

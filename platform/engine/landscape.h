@@ -23,8 +23,9 @@ class EngineLandscape {
  public:
   explicit EngineLandscape(Engine& engine) : engine_(engine) {}
 
-  // Mode 1 draws the whole tile at full detail; otherwise chunks far from the eye are drawn with
-  // fewer samples, the sooner the larger the precision Generate was given.
+  // Chunks far from the eye are drawn with fewer samples, the sooner the larger the precision
+  // Generate was given. Mode 1 draws the whole tile at full detail while the eye is near enough
+  // to some of it for that chunk to be drawn whole; from farther off, as the other modes.
   void SetPrecisionMode(int32_t mode) { precisionMode_ = mode; }
   int32_t PrecisionMode() const { return precisionMode_; }
   int32_t Precision() const { return precision_; }

@@ -17,7 +17,7 @@ constexpr uint32_t kChunkCells = 32;
 // of a tile Generate did not prepare); a precision of p reaches 2 / p as far.
 constexpr float kDetailChunks = 3.0f;
 constexpr float kDefaultPrecision = 2.0f;
-constexpr int32_t kFinestPrecision = 1;  // precision mode: whole everywhere
+constexpr int32_t kFinestPrecision = 1;  // precision mode: whole everywhere while the eye is low
 // A landscape chunk's sides, in the order of its skirts: first row, last row, first column, last
 // column. Each level of a chunk has a group of its surface, then one of each side's skirt.
 constexpr uint32_t kSides = 4;
@@ -383,13 +383,29 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   }
   device_->SetVertexShader(kMeshFvf);
   // Chunks nearer than the detail distance are drawn whole, each doubling of it halves the
-  // samples; the finest precision mode draws every chunk whole.
+  // samples. The finest precision mode draws every chunk whole while the eye is low, within that
+  // distance of some chunk; higher up, none is near enough to be drawn whole at any precision, and
+  // the levels halve the samples of ground whose cells then span a few pixels at most.
   const d3dx::D3DXVECTOR3 eye = Row(CameraInWorld(camera), 3);
   const float chunkSide = static_cast<float>(kChunkCells) * grid.spacing *
                           std::max(std::fabs(scale.x), std::fabs(scale.z));
   const float precision =
       landscape.Precision() > 0 ? static_cast<float>(landscape.Precision()) : kDefaultPrecision;
   const float wholeWithin = chunkSide * kDetailChunks * kDefaultPrecision / precision;
+  // The eye's distance to the chunk's box.
+  const auto distanceTo = [&](const Chunk& chunk) {
+    d3dx::D3DXVECTOR3 a, b;
+    d3dx::D3DXVec3TransformCoord(&a, &chunk.bounds[0], &world);
+    d3dx::D3DXVec3TransformCoord(&b, &chunk.bounds[1], &world);
+    const auto gap = [](float e, float p, float q) {
+      return std::max({std::min(p, q) - e, e - std::max(p, q), 0.0f});
+    };
+    return std::hypot(gap(eye.x, a.x, b.x), gap(eye.y, a.y, b.y), gap(eye.z, a.z, b.z));
+  };
+  const bool whole = landscape.PrecisionMode() == kFinestPrecision &&
+                     std::ranges::any_of(ground.chunks, [&](const Chunk& chunk) {
+                       return distanceTo(chunk) < wholeWithin;
+                     });
   // The level of each chunk drawn, kCulled for one outside the view.
   constexpr size_t kCulled = ~size_t{0};
   levels_.assign(ground.chunks.size(), kCulled);
@@ -397,18 +413,10 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   for (size_t k = 0; k < ground.chunks.size(); ++k) {
     const Chunk& chunk = ground.chunks[k];
     if (OutsideView(chunk.bounds, toClip)) continue;
-    d3dx::D3DXVECTOR3 a, b;
-    d3dx::D3DXVec3TransformCoord(&a, &chunk.bounds[0], &world);
-    d3dx::D3DXVec3TransformCoord(&b, &chunk.bounds[1], &world);
-    // The eye's distance to the chunk's box.
-    const auto gap = [](float e, float p, float q) {
-      return std::max({std::min(p, q) - e, e - std::max(p, q), 0.0f});
-    };
-    const float distance =
-        std::hypot(gap(eye.x, a.x, b.x), gap(eye.y, a.y, b.y), gap(eye.z, a.z, b.z));
+    const float distance = distanceTo(chunk);
     nearFirst_.emplace_back(distance, k);
     size_t level = 0;
-    if (landscape.PrecisionMode() != kFinestPrecision) {
+    if (!whole) {
       for (float reach = wholeWithin;
            distance >= reach && level + 1 < chunk.upload.groupStart.size() / kLevelGroups;
            reach *= 2)

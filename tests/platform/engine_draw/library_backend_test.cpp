@@ -335,10 +335,12 @@ TEST_F(LibraryBackendTest, ALandscapeDrawsTheChunksInViewAndAHeightChangeUploads
   scene.SetCameraLookAt(32, 10, -600, 32, 0, 32);  // far off: every eighth sample
   EXPECT_EQ(total(frame()), 4 * triangles(4, 2));
   land.SetPrecisionMode(1);
+  EXPECT_EQ(total(frame()), 4 * triangles(4, 2)) << "the finest mode: no chunk near enough";
+  // Low beside the first column: the finest mode draws every chunk whole; else the first column
+  // whole, the second at every other sample, and skirts between.
+  scene.SetCameraLookAt(-80, 5, 32, 64, 0, 32);
   EXPECT_EQ(total(frame()), 4 * triangles(32, 2));
   land.SetPrecisionMode(0);
-  // Low beside the first column: it whole, the second at every other sample, and skirts between.
-  scene.SetCameraLookAt(-80, 5, 32, 64, 0, 32);
   EXPECT_EQ(total(frame()), 2 * (triangles(32, 3) + triangles(16, 3)));
   scene.SetCameraLookAt(8, 10, 8, 8, 0, 8.1f);
 
