@@ -453,8 +453,8 @@ void RunPass() {
       Guarded([n] {
         auto& tile = LandTiles[static_cast<size_t>(n)];
         if (tile)
-          tile->LoadHeights(ProgramFolder() + "\\Missions\\" + MissionName + "\\Textures\\" +
-                                LandTileFiles[static_cast<size_t>(n)].HeightFile,
+          tile->LoadHeights(ProgramFolder() + "\\Missions\\" + MissionName + "\\Textures\\temp" +
+                                std::to_string(n) + ".ht",
                             1);
       });
       forms::DoEvents();

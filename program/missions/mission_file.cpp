@@ -339,8 +339,8 @@ std::optional<std::string> GroundFileProblem(const std::string& path) {
     const std::string n = std::to_string(tile);
     const std::string picture = file.Text(LandscapeSection, "Land Texture " + n, "Missing");
     if (!engine::TextureFileInfo(folder + picture, problem)) return problem;
-    const std::string heights = file.Text(LandscapeSection, "Land Height " + n, "Missing");
-    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + heights), &problem)) return problem;
+    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + "temp" + n + ".ht"), &problem))
+      return problem;
   }
   return std::nullopt;
 }

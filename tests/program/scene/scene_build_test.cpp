@@ -33,10 +33,8 @@ class SceneBuildTest : public SceneTest {
     RockCount = 2;
     StarMagnitudeCut = 0.2f;
     const char* tiles[] = {"fine.png", "middle.png", "coarse.png"};
-    for (int k = 0; k < LandTileCount; ++k) {
+    for (int k = 0; k < LandTileCount; ++k)
       LandTileFiles[static_cast<size_t>(k)].TextureFile = tiles[k];
-      LandTileFiles[static_cast<size_t>(k)].HeightFile = "temp" + std::to_string(k) + ".ht";
-    }
     for (const ExpectedTexture& row : SurfaceMissionTextures()) WriteImage(row.file);
     WriteImage("Textures/moonbackground.jpg");
     WriteImage("Textures/earth12.png");

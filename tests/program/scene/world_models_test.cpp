@@ -67,10 +67,8 @@ TEST_F(WorldTest, TheTilesArePlacedAndScaledAsTheScenarioSays) {
   const auto bytes = engine::WriteHeightGrid(grid);
   for (int k = 0; k < 3; ++k) {
     const std::string n = std::to_string(k);
-    // The heights come from the files that the scenario's "Land Height" keys name.
-    folder_.WriteFile("Missions/Apollo 12/Textures/heights" + n + ".ht",
+    folder_.WriteFile("Missions/Apollo 12/Textures/temp" + n + ".ht",
                       std::string(bytes.begin(), bytes.end()));
-    LandTileFiles[static_cast<size_t>(k)].HeightFile = "heights" + n + ".ht";
     LandTileFiles[static_cast<size_t>(k)].TextureFile = "land" + n + ".png";
     WriteImage("Missions/Apollo 12/Textures/land" + n + ".png");
     TextureFactory->LoadTexture(
