@@ -7,8 +7,7 @@
 # as the README documents, and each runs once over its corpus, so that that build cannot rot. A
 # test that hangs fails at its timeout. Each test program links most of the program, so the disk
 # the builds need is kept down: the plain build keeps no debug information, and the sanitizer build
-# keeps the line tables its reports name and builds, runs and deletes its test programs a few at a
-# time.
+# keeps the line tables its reports name and deletes its test programs once their tests have run.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup-debian.sh
@@ -27,21 +26,27 @@ run_labelled() {
   ctest --test-dir "$1" -j "$jobs" --output-on-failure --timeout 300 --label-regex "^$2\$" \
     --label-exclude whole --no-tests=error || status=1
 }
-# The sanitizer build's test programs, a few at a time: built together, their tests run (each test
-# carries its program's name as its label), then deleted before the next few are built.
-run_apart() {
-  local dir=$1 name file names=() files=() group=4 i; shift
-  cmake -S . -B "$dir" -DMAROVIN_WERROR=ON -DMAROVIN_TESTS_APART=ON "$@"
+# The sanitizer build's test programs, with the static checks. Where the disk holds them all, they
+# are built with everything else in one build, which keeps every core busy through their compiles
+# and links, and their tests run together, the long journeys beside the short tests; else they stay
+# out of the default build and are built a few at a time, each few deleted once its tests have run
+# (each test carries its program's name as its label).
+run_in_groups() {
+  local dir=$1 name file names=() files=() first='static|' group=4 apart=ON i; shift
+  # Up to about 150 MB a program, and room to spare for the objects and the tests' own files.
+  if (($(df --output=avail -BG . | tail -1 | tr -dc 0-9) >= 20)); then apart=OFF; fi
+  cmake -S . -B "$dir" -DMAROVIN_WERROR=ON -DMAROVIN_TESTS_APART=$apart "$@"
   cmake --build "$dir" -j "$jobs"
-  run_labelled "$dir" static
   while IFS=$'\t' read -r name file; do
     names+=("$name")
     files+=("$file")
   done < "$dir/test_programs.txt"
+  if [ $apart = OFF ]; then group=${#names[@]}; fi
   for ((i = 0; i < ${#names[@]}; i += group)); do
     cmake --build "$dir" -j "$jobs" --target "${names[@]:i:group}"
-    run_labelled "$dir" "($(IFS='|'; echo "${names[*]:i:group}"))"
+    run_labelled "$dir" "($first$(IFS='|'; echo "${names[*]:i:group}"))"
     rm -f "${files[@]:i:group}"
+    first=
   done
 }
 # The fuzz targets alone, for they link most of the program; clang's own -O1 is enough to run a
@@ -61,7 +66,7 @@ run_fuzzers() {
 }
 run_suite build-test -DCMAKE_BUILD_TYPE=Release
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1
-run_apart build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMAROVIN_SANITIZE=ON
+run_in_groups build-sanitize -DCMAKE_BUILD_TYPE=Debug -DMAROVIN_SANITIZE=ON
 unset ASAN_OPTIONS UBSAN_OPTIONS
 run_fuzzers build-fuzz
 exit $status

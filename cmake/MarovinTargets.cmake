@@ -30,9 +30,10 @@ if(MAROVIN_LIBFUZZER)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 # Each test program links most of the program and the library, and under the sanitizers weighs
-# about 150 MB: together they would need more disk than a build machine may have. Apart, they stay
-# out of the default build, and test.sh builds, runs and deletes them one at a time (the file
-# test_programs.txt of the build folder lists them, with the label their tests carry).
+# about 150 MB: together they may need more disk than a build machine has. Apart, they stay out of
+# the default build, and where the disk is short test.sh builds, runs and deletes them a few at a
+# time (the file test_programs.txt of the build folder lists them, with the label their tests
+# carry).
 option(MAROVIN_TESTS_APART "Leave the test programs out of the default build" OFF)
 function(marovin_test_program name)
   set_property(GLOBAL APPEND PROPERTY MAROVIN_TEST_PROGRAMS ${name})

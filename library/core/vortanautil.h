@@ -188,6 +188,7 @@ VORTANA_API int32_t Viewport_Clear(int32_t index, int32_t keepColour);
 VORTANA_API int32_t Viewport_Present(int32_t index, intptr_t overrideWindow);
 // Follows the window's client size (window 0: keep the window).
 VORTANA_API int32_t Viewport_Resize(int32_t index, HWND window);
+// The part of the window drawn into; 0 for a negative corner or size.
 VORTANA_API int32_t Viewport_SetTargetArea(int32_t index, int32_t x, int32_t y, int32_t width,
                                            int32_t height);
 VORTANA_API int32_t Viewport_SetBackground(int32_t index, uint32_t color);
@@ -290,7 +291,7 @@ VORTANA_API int32_t Atmosphere_SunSetTexture(int32_t texture);
 // Overrides the sun's material until the next sun rebuild.
 VORTANA_API int32_t Atmosphere_SunSetMaterial(int32_t material);
 VORTANA_API int32_t Atmosphere_LensFlareEnable(int32_t flag);
-// count flares, flare i at distance 20 x i, size 10, no texture, colour 0xFFCCCCCC.
+// count flares (at most 256), flare i at distance 20 x i, size 10, no texture, colour 0xFFCCCCCC.
 VORTANA_API int32_t Atmosphere_LensFlareSetLensNumber(int32_t count);
 // One flare (1-based); 0 for a number outside the table or texture 0. The last argument is unread.
 VORTANA_API int32_t Atmosphere_LensFlareSetLensParams(int32_t flare, int32_t texture, float size,
@@ -335,7 +336,7 @@ VORTANA_API int32_t Screen2D_DrawBox2(float x1, float y1, float x2, float y2, ui
 VORTANA_API int32_t Screen2D_DrawFilledBox(float x1, float y1, float x2, float y2, uint32_t topLeft,
                                            uint32_t topRight, uint32_t bottomLeft,
                                            uint32_t bottomRight);
-// A rim of segments lines (at most 1022; 0 for none).
+// A rim of segments lines (at most 1022; 0 for none; 0, logged, for a negative count).
 VORTANA_API int32_t Screen2D_DrawCircle(float x, float y, float radius, int32_t segments,
                                         uint32_t color);
 VORTANA_API int32_t Screen2D_DrawFilledCircle(float x, float y, float radius, int32_t segments,
@@ -501,7 +502,8 @@ VORTANA_API int32_t TextureFactory_LoadTextureFromFile(const char* file, const c
                                                        int32_t width, int32_t height,
                                                        int32_t colourKey, int32_t filterFlag,
                                                        int32_t unused);
-// The texture in use with that name (and file when given; with no name, that file); else 0.
+// The texture in use with that name (and file when given; with no name, that file); else 0, logged
+// when neither is given.
 VORTANA_API int32_t TextureFactory_IsAlreadyLoaded(const char* name, const char* file);
 VORTANA_API int32_t TextureFactory_GetTextureIDByName(const char* name);
 VORTANA_API int32_t TextureFactory_GetTextureIDByFilename(const char* file);
@@ -571,7 +573,8 @@ VORTANA_API int32_t TextureFactory_LoadBumpTexture(const char* file, const char*
 // Computes a bump texture's normal map again, mirrored at the edges (amplitude 0: 1.0).
 VORTANA_API int32_t TextureFactory_ChangeBumpmapAmplitude(int32_t identifier, float amplitude);
 // A managed X8R8G8B8 cube texture, outside the table, whose texels hold the unit direction towards
-// them as (component + 1) x 127; 0, or the creation's error (D3DERR_INVALIDCALL below 2 texels).
+// them as (component + 1) x 127; 0, or the creation's error (D3DERR_INVALIDCALL below 2 texels, for
+// a negative level count, a null cube pointer or no device).
 VORTANA_API int32_t TextureFactory_CreateNormalizationCubeMap(int32_t size, int32_t mipLevels,
                                                               d3d::IDirect3DCubeTexture8** cube);
 // = TextureFactory_CreateRenderSurface2 (width, height, identifier, 0, 0, 0).
@@ -1023,7 +1026,8 @@ VORTANA_API int32_t Entity_GetBoundingSphere(int32_t entity, d3d::D3DVECTOR* cen
 // Keyframe entities. Writes the new identifier and returns 1, or writes 0 and returns 0.
 VORTANA_API int32_t CreateEntityMD2(const char* path, const char* name, int32_t* entity,
                                     int32_t loadTextures);
-// Frees a model; its entities stay and reach no model. 1.
+// Frees a model; its entities stay and reach no model. 1 (null: nothing to free; a pointer that is
+// not a model of the table is logged and left alone).
 struct ActorModel2;
 VORTANA_API int32_t MD2_Delete(ActorModel2* model);
 // The distance from start to where the segment meets the current frame's box; 1 on a hit, 0 (and
@@ -1036,7 +1040,7 @@ VORTANA_API int32_t MD2System_Collide(int32_t entity, const d3d::D3DVECTOR* star
 // sequence groups in those with "01.MDL", "02.MDL" and so on.
 VORTANA_API int32_t CreateEntity(const char* path, const char* name, int32_t* entity,
                                  int32_t loadTextures);
-// Frees a model; its entities stay and reach no model. 1.
+// The same for studio models.
 struct ActorModel;
 VORTANA_API int32_t MDL_Delete(ActorModel* model);
 // Plays the sequence from its start at speed 1; a sequence in a group file that could not be read
@@ -1181,7 +1185,7 @@ VORTANA_API int32_t D3_Load(const char* path, const char* folder);
 // first script that mentions the name, else "<folder><name>_d.tga", "_local.tga" and "_s.tga".
 VORTANA_API int32_t D3_FindMaterial(const char* name, const char* folder);
 // Fills the bump vertices' positions, normals, uv and tangent frames from the triangles; triangles
-// naming a vertex past the count are passed over. 1.
+// naming a vertex past the count are passed over. 1, or 0 for a negative count or a missing array.
 VORTANA_API int32_t D3_PrecomputeBumpInfo(const D3_Vertex* vertices, const uint16_t* indices,
                                           D3_BumpVertex* bumpVertices, int32_t vertexCount,
                                           int32_t indexCount);

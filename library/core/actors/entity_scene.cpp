@@ -537,6 +537,7 @@ int32_t Entity_Collide(int32_t entity, const D3DVECTOR* start, const D3DVECTOR* 
 
 int32_t Scene_Collide(const D3DVECTOR* start, const D3DVECTOR* end, float* distance,
                       int32_t* entity, int32_t kind, int32_t nearest) {
+  if (!PointersGiven("ENTITY CREATION", {start, end})) return 0;
   float best = kNearestCollisionBound;
   int32_t bestEntity = -1;
   for (const EntityRecord& record : EntityTable) {
@@ -561,7 +562,7 @@ int32_t Scene_Collide(const D3DVECTOR* start, const D3DVECTOR* end, float* dista
 
 int32_t Scene_AdvancedCollision(const D3DVECTOR* start, const D3DVECTOR* end,
                                 CollisionResult* result, int32_t kind, int32_t nearest) {
-  if (!PointersGiven("ENTITY CREATION", {result})) return 0;
+  if (!PointersGiven("ENTITY CREATION", {start, end, result})) return 0;
   bool found = false;
   CollisionResult best{};
   best.distance = kNearestCollisionBound;

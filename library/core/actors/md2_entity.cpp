@@ -100,9 +100,10 @@ int32_t CreateEntityMD2(const char* path, const char* name, int32_t* entity, int
 }
 
 int32_t MD2_Delete(ActorModel2* model) {
-  if (model == nullptr || MD2ModelTable.empty() || model < MD2ModelTable.data() ||
+  if (model == nullptr) return 1;
+  if (MD2ModelTable.empty() || model < MD2ModelTable.data() ||
       model >= MD2ModelTable.data() + MD2ModelTable.size())
-    return 1;
+    return Refused("MD2 SYSTEM", "not a model of the table", 1);
   if (model->inUse) Entity_DetachModel(kModelKindMD2, model->slot);
   MD2_DeleteModel(model->slot);
   return 1;

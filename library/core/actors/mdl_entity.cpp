@@ -32,9 +32,10 @@ ActorModel* ModelOf(const EntityRecord& record) {
   return model.inUse ? &model : nullptr;
 }
 
-// The studio entity of an identifier, with its model; null for any other.
-EntityRecord* StudioEntity(int32_t entity, ActorModel** model) {
-  EntityRecord* record = EntityAt(entity);
+// The studio entity of an identifier, with its model; null for any other, and a line in the name
+// of the calling export when no entity has that identifier.
+EntityRecord* StudioEntity(int32_t entity, ActorModel** model, CallSite where = CallSite::Here()) {
+  EntityRecord* record = NamedEntity(entity, where);
   if (record == nullptr) return nullptr;
   *model = ModelOf(*record);
   return *model != nullptr ? record : nullptr;
@@ -238,9 +239,10 @@ int32_t CreateEntity(const char* path, const char* name, int32_t* entity, int32_
 }
 
 int32_t MDL_Delete(ActorModel* model) {
-  if (model == nullptr || MDLModelTable.empty() || model < MDLModelTable.data() ||
+  if (model == nullptr) return 1;
+  if (MDLModelTable.empty() || model < MDLModelTable.data() ||
       model >= MDLModelTable.data() + MDLModelTable.size())
-    return 1;
+    return Refused("MDL MANAGER", "not a model of the table", 1);
   if (model->inUse) Entity_DetachModel(kModelKindMDL, model->slot);
   MDL_DeleteModel(model->slot);
   return 1;

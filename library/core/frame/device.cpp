@@ -162,8 +162,10 @@ int32_t Internal_GetMesh(int32_t identifier, d3dx::ID3DXMesh** mesh) {
 
 namespace {
 
-int32_t CallRegistrationEntry(const char* libraryFile, const char* entryName) {
-  if (libraryFile == nullptr || libraryFile[0] == '\0') return 0;
+int32_t CallRegistrationEntry(const char* libraryFile, const char* entryName,
+                              CallSite where = CallSite::Here()) {
+  if (libraryFile == nullptr || libraryFile[0] == '\0')
+    return Refused(kManager, "no library named", 0, where);
   void* library = dlopen(HostPath(libraryFile).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (library == nullptr) return 0;
   using Entry = int32_t (*)();

@@ -208,8 +208,10 @@ int32_t System_OpenMovie(const char* fileName, int32_t width, int32_t height, in
 
 int32_t System_SaveMovieFrame(IDirect3DSurface8** surface) {
   // After a cancel there is no stream to write to.
-  if (!movie.open || movie.compressed == nullptr) return win::AVIERR_BADHANDLE;
-  if (surface == nullptr || *surface == nullptr) return win::AVIERR_BADPARAM;
+  if (!movie.open || movie.compressed == nullptr)
+    return Refused("MOVIE", "no movie open", win::AVIERR_BADHANDLE);
+  if (surface == nullptr || *surface == nullptr)
+    return Refused("MOVIE", "no surface (null)", win::AVIERR_BADPARAM);
   D3DSURFACE_DESC desc{};
   HRESULT result = (*surface)->GetDesc(&desc);
   if (FAILED(result)) return result;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/frame/library_file.h"
@@ -20,6 +21,7 @@ using namespace d3d;
 
 namespace {
 
+constexpr char kD3Manager[] = "D3 MANAGER";
 constexpr size_t kMaxTextBytes = size_t{64} << 20;  // a map file or script larger is refused
 constexpr DWORD kVertexFormat = 0x112;              // position, normal, one coordinate pair
 constexpr float kPlanarLimit = 1e-6f;               // |d| at most: the triangle has no x, y share
@@ -100,7 +102,7 @@ int32_t D3_Load(const char* path, const char* folder) {
   const std::string base = folder != nullptr ? folder : "";
   const auto text = path != nullptr ? ReadText(path) : std::nullopt;
   if (!text) {
-    AddLog("D3 MANAGER : Could not load the file : %s.", path != nullptr ? path : "");
+    AddLog("%s : Could not load the file : %s.", kD3Manager, path != nullptr ? path : "");
     return 0;
   }
   auto models = ParseMapText(*text);
@@ -141,7 +143,13 @@ int32_t D3_Load(const char* path, const char* folder) {
 int32_t D3_PrecomputeBumpInfo(const D3_Vertex* vertices, const uint16_t* indices,
                               D3_BumpVertex* bumpVertices, int32_t vertexCount,
                               int32_t indexCount) {
-  if (vertices == nullptr || bumpVertices == nullptr || vertexCount <= 0) return 1;
+  if (vertexCount < 0 || indexCount < 0) {
+    return Refused(kD3Manager, std::to_string(vertexCount) + " vertices and " +
+                                   std::to_string(indexCount) + " indices");
+  }
+  if ((vertexCount > 0 && !PointersGiven(kD3Manager, {vertices, bumpVertices})) ||
+      (indexCount > 0 && !PointersGiven(kD3Manager, {indices})))
+    return 0;
   for (int32_t i = 0; i < vertexCount; ++i) {
     const D3_Vertex& from = vertices[i];
     bumpVertices[i] = D3_BumpVertex{from.x, from.y, from.z, from.nx, from.ny,   from.nz, 0,     0,
@@ -149,7 +157,7 @@ int32_t D3_PrecomputeBumpInfo(const D3_Vertex* vertices, const uint16_t* indices
   }
   // Triangles flat in texture space add no x or y share; z has a looser limit.
   constexpr float kLimits[3] = {kPlanarLimit, kPlanarLimit, kDepthLimit};
-  for (int32_t first = 0; indices != nullptr && first + 2 < indexCount; first += 3) {
+  for (int32_t first = 0; first + 2 < indexCount; first += 3) {
     const uint16_t corner[3] = {indices[first], indices[first + 1], indices[first + 2]};
     if (corner[0] >= vertexCount || corner[1] >= vertexCount || corner[2] >= vertexCount) continue;
     TangentCorner corners[3];

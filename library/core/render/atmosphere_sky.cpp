@@ -35,6 +35,7 @@ constexpr float kFlareViewThreshold = 0.4f;  // cosine between view and sun dire
 constexpr float kFlareSpacing = 20.0f;       // world units between default flares
 constexpr float kFlareDefaultSize = 10.0f;   // world units
 constexpr D3DCOLOR kFlareDefaultColor = 0xFFCCCCCC;
+constexpr int32_t kMostFlares = 256;  // far more than a lens shows; past it, a caller's mistake
 constexpr const char* kSunMaterialName = "Init Sun";
 
 AtmosphereStateRecord& State() { return AtmosphereState; }
@@ -324,7 +325,7 @@ int32_t Atmosphere_GetReadySky(const D3DVECTOR* eye) {
 }
 
 int32_t Atmosphere_RenderSkyBox(const D3DVECTOR* eye) {
-  if (!Ready() || eye == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {eye}) || !Ready()) return 0;
   CurrentDevice->SetRenderState(D3DRS_CLIPPING, 1);
   CurrentDevice->SetRenderState(D3DRS_ZWRITEENABLE, 0);
   Atmosphere_GetReadySky(eye);
@@ -343,7 +344,7 @@ int32_t Atmosphere_RenderSkyBox(const D3DVECTOR* eye) {
 }
 
 int32_t Atmosphere_RenderSkySphere(const D3DVECTOR* eye) {
-  if (!Ready() || eye == nullptr) return 0;
+  if (!PointersGiven("ATMOSPHERE", {eye}) || !Ready()) return 0;
   CurrentDevice->SetRenderState(D3DRS_ZWRITEENABLE, 0);
   Atmosphere_GetReadySky(eye);
   const AtmosphereSkySphere& sphere = State().skySphere;
@@ -370,6 +371,7 @@ int32_t Atmosphere_RenderSkySphere(const D3DVECTOR* eye) {
 }
 
 int32_t Atmosphere_RenderSky(const D3DVECTOR* eye) {
+  if (!PointersGiven("ATMOSPHERE", {eye})) return 0;
   Atmosphere_RenderSkySphere(eye);
   return Atmosphere_RenderSkyBox(eye);
 }
@@ -539,7 +541,7 @@ int32_t Atmosphere_LensFlareEnable(int32_t flag) {
 }
 
 int32_t Atmosphere_LensFlareSetLensNumber(int32_t count) {
-  if (count < 0) {
+  if (count < 0 || count > kMostFlares) {
     AddLog("ATMOSPHERE : Atmosphere_LensFlareSetLensNumber : %d flares can't be made", count);
     return 0;
   }

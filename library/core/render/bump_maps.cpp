@@ -134,7 +134,7 @@ TextureRecord& StoreTexture(int32_t identifier, const char* file, const char* na
 }  // namespace
 
 int32_t TextureFactory_CreateBumpMap() {
-  if (CurrentDevice == nullptr) return Refused("TEXTURE FACTORY 2", "no device", E_FAIL);
+  if (CurrentDevice == nullptr) return Refused(kTextureManager, "no device", E_FAIL);
   const int32_t identifier = TextureFactory_GetNewTextureId();
   d3dx::ComPtr<IDirect3DTexture8> texture;
   D3DSURFACE_DESC desc{};
@@ -171,7 +171,7 @@ int32_t TextureFactory_CreateBumpMap() {
 }
 
 int32_t TextureFactory_LoadDistorsionBumpMap(const char* file, const char* name) {
-  if (!PointersGiven("TEXTURE FACTORY 2", {file}) || !DeviceHasDot3(file)) return 0;
+  if (!PointersGiven(kTextureManager, {file}) || !DeviceHasDot3(file)) return 0;
   BumpLoad load = LoadBumpFile(
       file, name,
       "TEXTURE FACTORY 2 : TextureFactory_LoadDirstorneBumpTexture : couldn't load the "
@@ -183,7 +183,7 @@ int32_t TextureFactory_LoadDistorsionBumpMap(const char* file, const char* name)
 
 int32_t TextureFactory_LoadBumpTexture(const char* file, const char* name, int32_t normalMapFlag,
                                        float amplitude) {
-  if (!PointersGiven("TEXTURE FACTORY 2", {file}) || !DeviceHasDot3(file)) return 0;
+  if (!PointersGiven(kTextureManager, {file}) || !DeviceHasDot3(file)) return 0;
   BumpLoad load =
       LoadBumpFile(file, name,
                    "TEXTURE FACTORY 2 : TextureFactory_LoadBumpTexture : couldn't load the texture "
@@ -249,8 +249,12 @@ int32_t TextureFactory_CreateNormalizationCubeMap(int32_t size, int32_t mipLevel
                                                   IDirect3DCubeTexture8** cube) {
   // A face of one texel has no second row or column to spread its directions over.
   constexpr int32_t kMinimumSide = 2;
-  if (cube == nullptr || size < kMinimumSide || mipLevels < 0 || CurrentDevice == nullptr)
-    return D3DERR_INVALIDCALL;
+  if (cube == nullptr || size < kMinimumSide || mipLevels < 0 || CurrentDevice == nullptr) {
+    return Refused(kTextureManager,
+                   "no device or no cube pointer, or " + std::to_string(size) + " texels and " +
+                       std::to_string(mipLevels) + " levels",
+                   D3DERR_INVALIDCALL);
+  }
   *cube = nullptr;
   d3dx::ComPtr<IDirect3DCubeTexture8> created;
   if (const HRESULT result = d3dx::D3DXCreateCubeTexture(

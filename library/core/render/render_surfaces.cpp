@@ -117,9 +117,9 @@ int32_t TextureFactory_CreateRenderSurface2(int32_t width, int32_t height, int32
                                             int32_t alpha, int32_t noDepth, int32_t) {
   TextureRecord* record = SurfaceRecord(&identifier);
   if (record == nullptr || CurrentDevice == nullptr || width <= 0 || height <= 0) {
-    return Refused("TEXTURE FACTORY 2", "no record, no device or no size for a " +
-                                            std::to_string(width) + " x " + std::to_string(height) +
-                                            " surface");
+    return Refused(kTextureManager, "no record, no device or no size for a " +
+                                        std::to_string(width) + " x " + std::to_string(height) +
+                                        " surface");
   }
   D3DFORMAT format = FlatSurfaceFormat(alpha != 0);
   auto w = static_cast<UINT>(width);
@@ -159,7 +159,10 @@ int32_t TextureFactory_CreateRenderSurface2(int32_t width, int32_t height, int32
 
 int32_t TextureFactory_CreateCubicRenderSurface(int32_t size, int32_t identifier) {
   TextureRecord* record = SurfaceRecord(&identifier);
-  if (record == nullptr || CurrentDevice == nullptr || size <= 0) return 0;
+  if (record == nullptr || CurrentDevice == nullptr || size <= 0) {
+    return Refused(kTextureManager,
+                   "no record, no device or no size for a cube of " + std::to_string(size));
+  }
   if (DevicePresentParams.BackBufferFormat == D3DFMT_UNKNOWN) {
     DevicePresentParams.BackBufferFormat = kDefaultCubeFormat;
   }
@@ -275,7 +278,10 @@ int32_t TextureFactory_CreateTextureFromRenderSurface(int32_t sourceIdentifier, 
         "create a texture from a non render surface texture ");
     return 0;
   }
-  if (CurrentDevice == nullptr || width <= 0 || height <= 0) return 0;
+  if (CurrentDevice == nullptr || width <= 0 || height <= 0) {
+    return Refused(kTextureManager, "no device or no size for a " + std::to_string(width) + " x " +
+                                        std::to_string(height) + " texture");
+  }
   const int32_t identifier = TextureFactory_GetNewTextureId();
   if (identifier == 0) return 0;
   // The table may have grown: the source record is found again.

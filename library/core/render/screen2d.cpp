@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/core/frame/buffers.h"
+#include "library/core/frame/debug_log.h"
 #include "library/core/frame/file_paths.h"
 #include "library/core/frame/frame_state.h"
 #include "library/core/render/atmosphere.h"
@@ -162,6 +163,13 @@ void SetBatchOpen(bool open) {
 // The flush's texture before any item has applied one, and after a text item bound its own.
 constexpr int32_t kNoTextureApplied = -1;
 
+// Whether a circle has a rim to draw: none for 0 segments; a negative count is refused, in the name
+// of the export that asked.
+bool SegmentsGiven(int32_t segments, CallSite where = CallSite::Here()) {
+  if (segments < 0) Refused("SCREEN2D", std::to_string(segments) + " segments", 0, where);
+  return segments > 0;
+}
+
 }  // namespace
 
 int32_t Screen2D_Init() { return 1; }
@@ -268,14 +276,14 @@ int32_t Screen2D_DrawFilledBox(float x1, float y1, float x2, float y2, uint32_t 
 }
 
 int32_t Screen2D_DrawCircle(float x, float y, float radius, int32_t segments, uint32_t color) {
-  if (segments < 1) return 0;
+  if (!SegmentsGiven(segments)) return 0;
   AppendCircle(D3DPT_LINESTRIP, {}, x, y, radius, std::min(segments, kMaxCircleSegments), color);
   return 1;
 }
 
 int32_t Screen2D_DrawFilledCircle(float x, float y, float radius, int32_t segments,
                                   uint32_t color) {
-  if (segments < 1) return 0;
+  if (!SegmentsGiven(segments)) return 0;
   const Screen2DVertex centre = Vertex(x, y, color);
   AppendCircle(D3DPT_TRIANGLEFAN, std::span(&centre, 1), x, y, radius,
                std::min(segments, kMaxCircleSegments), color);
@@ -317,12 +325,13 @@ int32_t Screen2D_DrawRotatedTexture(float x, float y, float width, float height,
 
 int32_t Screen2D_AddInnerText(int32_t font, float x, float y, const char* text, uint32_t color) {
   Queue& queue = Screen2DQueue;
+  if (!PointersGiven("SCREEN2D", {text})) return 0;
   if (queue.textCount == queue.textCapacity && !GrowTexts()) return 0;
   // The item first: when the item table is full it draws the batch, which empties the texts.
   QueueItem& item = ItemFor(kTextItemType, queue.textCount, false, 0);
   item.texture = queue.textCount;
   Screen2DTextItem& record = queue.texts[queue.textCount++];
-  CopyToField(record.text, sizeof record.text, text != nullptr ? text : "");
+  CopyToField(record.text, sizeof record.text, text);
   record.color = color;
   record.x = x;
   record.y = y;

@@ -32,7 +32,6 @@ void (*ForgetOnTableFreed)() = nullptr;
 // Asks for the alpha format without keying any colour out.
 constexpr D3DCOLOR kAlphaWithoutKey = 0xFFFAFFAC;
 constexpr const char* kLoadedInMemoryFile = "Loaded from memory";
-constexpr char kTextureManager[] = "TEXTURE FACTORY 2";
 
 void ReleaseRenderTarget(d3dx::ID3DXRenderToSurface*& renderTarget) {
   if (renderTarget != nullptr) AsUnknown(renderTarget)->Release();
@@ -292,7 +291,7 @@ int32_t TextureFactory_LoadTextureFromFile(const char* file, const char* name, i
 int32_t TextureFactory_IsAlreadyLoaded(const char* name, const char* file) {
   const bool byName = name != nullptr && name[0] != '\0';
   const bool byFile = file != nullptr && file[0] != '\0';
-  if (!byName && !byFile) return 0;
+  if (!byName && !byFile) return Refused(kTextureManager, "neither a name nor a file to look for");
   for (int32_t index = 1; index < TextureCount; ++index) {
     const TextureRecord& record = TextureTable[index];
     if (record.inUse == 0) continue;

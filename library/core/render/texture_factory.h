@@ -7,6 +7,9 @@
 
 #include "library/core/vortanautil.h"
 
+// The name the texture families' log lines start with.
+inline constexpr char kTextureManager[] = "TEXTURE FACTORY 2";
+
 enum TextureKind : int32_t {
   kTextureOrdinary = 0,
   kTextureRenderSurface = 3,

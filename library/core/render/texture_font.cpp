@@ -172,6 +172,7 @@ int32_t TextureFont_GetExtent(int32_t identifier, const char* text, float* width
 int32_t TextureFont_Render(int32_t identifier, float x, float y, const char* text, uint32_t color) {
   const FontRecord* record = InUse(identifier);
   if (record == nullptr) return Refused(kFontManager, "no font " + std::to_string(identifier));
+  if (!PointersGiven(kFontManager, {text})) return 0;
   if (record->plain != 0) return 1;
   if (QueueFontText != nullptr) return QueueFontText(identifier, x, y, text, color);
   if (CurrentDevice == nullptr) return 0;
@@ -191,12 +192,13 @@ int32_t NormalFont_Render(int32_t identifier, float x, float y, const char* text
 
 int32_t Font_Render(int32_t identifier, float x, float y, const char* text, uint32_t color,
                     int32_t keepStates) {
+  if (!PointersGiven(kFontManager, {text})) return 0;
   if (const FontRecord* record = TextureFontInUse(identifier); record != nullptr) {
     record->glyphTexture->Render(x, y, color, text, 0, keepStates != 0);
     return 1;
   }
   const FontRecord* record = PlainFontInUse(identifier);
-  if (record == nullptr || text == nullptr) return 0;
+  if (record == nullptr) return 0;
   DrawPlain(*record, x, y, text, color);
   return 1;
 }

@@ -370,6 +370,11 @@ int32_t Viewport_Resize(int32_t index, HWND window) {
 int32_t Viewport_SetTargetArea(int32_t index, int32_t x, int32_t y, int32_t width, int32_t height) {
   ViewportRecord* record = NamedViewport(index);
   if (record == nullptr) return 0;
+  if (x < 0 || y < 0 || width < 0 || height < 0) {
+    return Refused(kManager, "a negative corner or size: " + std::to_string(x) + ", " +
+                                 std::to_string(y) + ", " + std::to_string(width) + " x " +
+                                 std::to_string(height));
+  }
   record->rectangle.X = static_cast<DWORD>(x);
   record->rectangle.Y = static_cast<DWORD>(y);
   record->rectangle.Width = static_cast<DWORD>(width);

@@ -177,6 +177,7 @@ TEST_F(BadArguments, IdentifiersNoTableHoldsAreRefused) {
         {"Entity_RotateX", [&] { return Entity_RotateX(id, 1, 0); }},
         {"Entity_GetName", [&] { return Entity_GetName(id, text); }},
         {"Entity_SetMaterial", [&] { return Entity_SetMaterial(id, 0, 0); }},
+        {"VortanaUtils_MDLRender", [&] { return VortanaUtils_MDLRender(id, nullptr, nullptr); }},
         {"Terrain_SetPosition", [&] { return Terrain_SetPosition(id, 0, 0, 0); }},
         {"Terrain_GetHeight", [&] { return Terrain_GetHeight(id, &point, &out); }},
         {"Terrain_GetExtent", [&] { return Terrain_GetExtent(id, &f, &f); }},
@@ -518,6 +519,146 @@ TEST_F(BadArguments, EveryOtherExportRefusesNullPointersWithALogLine) {
   for (const auto& returnsOut : {Maths_VectorAddF, Maths_VectorSubtractF})
     EXPECT_EQ(returnsOut(nullptr, nullptr, nullptr), nullptr);
   EXPECT_EQ(Maths_VectorScaleF(nullptr, nullptr, 0, 1), nullptr);
+}
+
+// The rest of the exports that take a pointer or a count, called with a null or a count no caller
+// means: each refuses and says so, where before some crashed, allocated what the count named or
+// returned without a word.
+TEST_F(BadArguments, TheRemainingPointerAndCountExportsRefuseWithALogLine) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const int32_t glyphs = TextureFont_Create("glyphs", "DejaVu Sans", 12, 0);
+  const int32_t plain = NormalFont_Create("plain", "DejaVu Sans", 12, 0, 0, 0);
+  ASSERT_GT(glyphs, 0);
+  ASSERT_GT(plain, 0);
+  ASSERT_EQ(TextureFactory_CreateBumpMap(), 0);
+  const int32_t texture = TextureFactory_GetCount() - 1;
+  const int32_t surface = TextureFactory_CreateRenderSurface(8, 8, 0);
+  ASSERT_GT(surface, 0);
+  const d3d::D3DVECTOR a{1, 2, 3}, b{4, 5, 6};
+  CollisionResult result{};
+  d3d::IDirect3DCubeTexture8* cube = nullptr;
+  int32_t stranger = 0;  // no model of either table
+  D3_Vertex vertices[3] = {};
+  D3_BumpVertex bumpVertices[3] = {};
+  const uint16_t indices[3] = {0, 1, 2};
+  const std::string movie = (Folder() / "movie.avi").string();
+  const BadCall calls[] = {
+      {"CheckEngineRegistration", [] { return CheckEngineRegistration(nullptr); }},
+      {"DeRegistration", [] { return DeRegistration(nullptr); }},
+      {"System_SaveMovieFrame, no movie", [] { return System_SaveMovieFrame(nullptr); },
+       win::AVIERR_BADHANDLE},
+      {"System_SaveMovieFrame, no surface",
+       [&] {
+         EXPECT_EQ(System_OpenMovie(movie.c_str(), 64, 64, 32, 25), 0);
+         const int32_t saved = System_SaveMovieFrame(nullptr);
+         System_CloseMovie();
+         return saved;
+       },
+       win::AVIERR_BADPARAM},
+      {"Atmosphere_RenderSky", [] { return Atmosphere_RenderSky(nullptr); }},
+      {"Atmosphere_RenderSkyBox", [] { return Atmosphere_RenderSkyBox(nullptr); }},
+      {"Atmosphere_RenderSkySphere", [] { return Atmosphere_RenderSkySphere(nullptr); }},
+      {"Atmosphere_SkySphereSetPolyCount", [] { return Atmosphere_SkySphereSetPolyCount(-1); }},
+      {"Atmosphere_LensFlareSetLensNumber, past any lens",
+       [] { return Atmosphere_LensFlareSetLensNumber(INT32_MAX); }},
+      {"Viewport_SetTargetArea", [] { return Viewport_SetTargetArea(0, 0, 0, -1, 480); }},
+      {"Screen2D_DrawCircle", [] { return Screen2D_DrawCircle(0, 0, 1, -1, 0); }},
+      {"Screen2D_DrawFilledCircle",
+       [] { return Screen2D_DrawFilledCircle(0, 0, 1, INT32_MIN, 0); }},
+      {"Screen2D_AddInnerText", [&] { return Screen2D_AddInnerText(glyphs, 0, 0, nullptr, 0); }},
+      {"TextureFont_Render", [&] { return TextureFont_Render(glyphs, 0, 0, nullptr, 0); }},
+      {"NormalFont_Render", [&] { return NormalFont_Render(plain, 0, 0, nullptr, 0); }},
+      {"Font_Render, texture font", [&] { return Font_Render(glyphs, 0, 0, nullptr, 0, 0); }},
+      {"Font_Render, plain font", [&] { return Font_Render(plain, 0, 0, nullptr, 0, 0); }},
+      {"TextureFactory_IsAlreadyLoaded",
+       [] { return TextureFactory_IsAlreadyLoaded(nullptr, ""); }},
+      {"TextureFactory_SetTextureData",
+       [&] { return TextureFactory_SetTextureData(texture, nullptr); }},
+      {"TextureFactory_SetCubeTextureData",
+       [&] { return TextureFactory_SetCubeTextureData(texture, nullptr); }},
+      {"TextureFactory_SetRenderToTextureData",
+       [&] { return TextureFactory_SetRenderToTextureData(texture, nullptr); }},
+      {"TextureFactory_CreateNormalizationCubeMap, no cube",
+       [] { return TextureFactory_CreateNormalizationCubeMap(8, 1, nullptr); },
+       d3d::D3DERR_INVALIDCALL},
+      {"TextureFactory_CreateNormalizationCubeMap, negative levels",
+       [&] { return TextureFactory_CreateNormalizationCubeMap(8, -1, &cube); },
+       d3d::D3DERR_INVALIDCALL},
+      {"TextureFactory_CreateRenderSurface2",
+       [] { return TextureFactory_CreateRenderSurface2(-1, 8, 0, 0, 0, 0); }},
+      {"TextureFactory_CreateCubicRenderSurface",
+       [] { return TextureFactory_CreateCubicRenderSurface(-1, 0); }},
+      {"TextureFactory_CreateTextureFromRenderSurface",
+       [&] { return TextureFactory_CreateTextureFromRenderSurface(surface, 8, -1, 0); }},
+      {"ShadowVolume_AllocVolumes", [] { return ShadowVolume_AllocVolumes(INT32_MAX); }},
+      {"Scene_Collide", [&] { return Scene_Collide(nullptr, &b, nullptr, nullptr, 0, 1); }},
+      {"Scene_AdvancedCollision",
+       [&] { return Scene_AdvancedCollision(&a, nullptr, &result, 0, 1); }},
+      {"MD2_Delete, not a model",
+       [&] { return MD2_Delete(reinterpret_cast<ActorModel2*>(&stranger)); }, 1},
+      {"MDL_Delete, not a model",
+       [&] { return MDL_Delete(reinterpret_cast<ActorModel*>(&stranger)); }, 1},
+      {"D3_PrecomputeBumpInfo, no vertices",
+       [&] { return D3_PrecomputeBumpInfo(nullptr, indices, bumpVertices, 3, 3); }},
+      {"D3_PrecomputeBumpInfo, no indices",
+       [&] { return D3_PrecomputeBumpInfo(vertices, nullptr, bumpVertices, 3, 3); }},
+      {"D3_PrecomputeBumpInfo, negative count",
+       [&] { return D3_PrecomputeBumpInfo(vertices, indices, bumpVertices, -1, 3); }},
+  };
+  ExpectRefused(calls);
+  for (const char* line : {"MOVIE : System_SaveMovieFrame : no movie open",
+                           "ATMOSPHERE : Atmosphere_RenderSky : a pointer is missing (null)",
+                           "FONT MANAGER : Font_Render : a pointer is missing (null)",
+                           "SCREEN2D : Screen2D_DrawCircle : -1 segments",
+                           "D3 MANAGER : D3_PrecomputeBumpInfo : -1 vertices and 3 indices"})
+    EXPECT_TRUE(Logged(line)) << line;
+}
+
+// Where a null means "none" or "the default" by design, the call takes it so, without a refusal.
+TEST_F(BadArguments, NullsThatMeanNoneOrTheDefaultAreTakenSo) {
+  ASSERT_EQ(CreateDevice(), d3d::D3D_OK);
+  const d3d::D3DVECTOR a{1, 2, 3}, b{4, 5, 6};
+  const struct {
+    const char* call;  // and what its null means
+    std::function<int32_t()> run;
+    int32_t result;
+  } takes[] = {
+      {"AddLog, nothing to say", [] { return AddLog(nullptr); }, 0},
+      {"DllMain, arguments unread", [] { return DllMain(nullptr, 0, nullptr); }, 1},
+      {"System_SetVariables, no polygon counter", [] { return System_SetVariables(0, nullptr, 0); },
+       1},
+      {"Internal_SendMesh, no mesh", [] { return Internal_SendMesh(nullptr); }, 1},
+      {"Viewport_SetCamera, the view kept", [] { return Viewport_SetCamera(nullptr, nullptr); }, 1},
+      {"Physics_Sliding, does nothing",
+       [] { return Physics_Sliding(nullptr, nullptr, nullptr, nullptr, nullptr); }, 1},
+      {"Entity_SetShadowOptions, does nothing",
+       [] { return Entity_SetShadowOptions(0, nullptr, nullptr, 0); }, 1},
+      {"MD2_Delete, nothing to free", [] { return MD2_Delete(nullptr); }, 1},
+      {"MDL_Delete, nothing to free", [] { return MDL_Delete(nullptr); }, 1},
+      {"Scene_RenderAllEntities, matrices for the shader path only",
+       [] { return Scene_RenderAllEntities(nullptr, nullptr); }, 1},
+      {"Scene_Collide, distance and entity not wanted",
+       [&] { return Scene_Collide(&a, &b, nullptr, nullptr, 0, 1); }, 0},
+      {"Screen2D_DrawCircle, no segments: nothing to draw",
+       [] { return Screen2D_DrawCircle(0, 0, 1, 0, 0); }, 0},
+      // New records named after their identifier; a light of the default values.
+      {"LightFactory_CreateLight", [] { return LightFactory_CreateLight(nullptr, nullptr, 0) > 0; },
+       1},
+      {"MaterialFactory_CreateMaterial2",
+       [] { return MaterialFactory_CreateMaterial2(nullptr) > 0; }, 1},
+      {"MaterialFactory_CreateQuickMaterial",
+       [] { return MaterialFactory_CreateQuickMaterial(1, 1, 1, 1, nullptr) > 0; }, 1},
+      {"MaterialFactory_CreateLightMaterial",
+       [] { return MaterialFactory_CreateLightMaterial(1, 1, 1, 1, 1, nullptr) > 0; }, 1},
+      // A font of no name in the default face.
+      {"NormalFont_Create", [] { return NormalFont_Create(nullptr, nullptr, 12, 0, 0, 0) > 0; }, 1},
+  };
+  for (const auto& c : takes) {
+    SCOPED_TRACE(c.call);
+    const size_t before = LogMessages().size();
+    EXPECT_EQ(c.run(), c.result);
+    EXPECT_EQ(LogMessages().size(), before) << "a refusal's line";
+  }
 }
 
 // After ReleaseAll the identifiers of the session before name nothing, and a second release or
