@@ -163,9 +163,6 @@ TEST_F(Session, TheOrbitalMoonsKeepTheirPicturesAfterASurfaceMission) {
 class DrawnSession : public Journey {
  protected:
   void SetUp() override {
-    // The stand-in folder, which the first program test of a run makes by building scenes again
-    // and again, is made undrawn: drawn, it would take minutes.
-    flight_program::CompleteFolder();
     EngineBackendMaker = [] {
       return engine::MakeLibraryBackend(
           {[] { return d3d::CreateHeadlessDirect3D(); }, [] { return std::string(); }});
