@@ -27,6 +27,9 @@ constexpr float FuelDigitsAlpha = 0.4f;
 // right of the bracket's edge, and the column stops above the warning-light bar.
 constexpr float ColumnSurfacesLeft = 0.802f;
 constexpr float ColumnBottom = 0.97f;
+// The rendezvous line's fifth readout, with a phrase of its own: the drogue's offset from the
+// probe's axis, which the range hides while the probe is far along it.
+constexpr char SideText[] = "Side";
 
 // The first cockpit view shows the 2D panel solid, the other two see through it.
 bool PanelSolid() { return ViewRecords[CockpitView1].Active; }
@@ -76,7 +79,7 @@ float ReadoutHeight() {
 
 struct Readout {
   float at;  // fraction of the screen's width
-  int32_t label;
+  std::string label;
   double value;
   const char* format;
 };
@@ -84,17 +87,17 @@ struct Readout {
 void DrawReadoutLine(const std::vector<Readout>& items) {
   const float y = static_cast<float>(win::RoundHalfEven(H() - ReadoutHeight()));
   for (const Readout& item : items)
-    DrawScreenText(
-        UiText[static_cast<size_t>(item.label)] + " " + win::FormatNumber(item.value, item.format),
-        static_cast<float>(win::RoundHalfEven(item.at * W())), y, ArgbGreen, ScoreFontId());
+    DrawScreenText(item.label + " " + win::FormatNumber(item.value, item.format),
+                   static_cast<float>(win::RoundHalfEven(item.at * W())), y, ArgbGreen,
+                   ScoreFontId());
 }
 
 // VertV, Alt, FwdV and Fuel from 0.48 W on, as the descent and ascent readouts show them.
 std::vector<Readout> FlightReadouts() {
-  return {{0.48f, VertVText, LMVelocity.y, "###.0"},
-          {0.6f, AltText, static_cast<double>(AltitudeFeet), "#####"},
-          {0.7f, FwdVText, HorizontalVelocityForward, "####.0"},
-          {0.82f, FuelText, FuelPercent, "###.0"}};
+  return {{0.48f, UiText[VertVText], LMVelocity.y, "###.0"},
+          {0.6f, UiText[AltText], static_cast<double>(AltitudeFeet), "#####"},
+          {0.7f, UiText[FwdVText], HorizontalVelocityForward, "####.0"},
+          {0.82f, UiText[FuelText], FuelPercent, "###.0"}};
 }
 
 const PilotRecord& ActivePilotBest() {
@@ -166,10 +169,10 @@ void DrawHudPanel(ViewRecord& view) {
     DrawQuad(DSKYSurface->GetTexture(), 0.85f * W(), 0.5f * H(), W(), 0.73f * H(), ArgbWhite);
     DrawQuad(DSKYLightsSurface->GetTexture(), 0.85f * W(), 0.73f * H(), W(), ColumnBottom * H(),
              ArgbWhite);
-    DrawQuad(AltitudeSurface->GetTexture(), ColumnSurfacesLeft * W(), 0.5f * H(), 0.85f * W(), 0.73f * H(),
-             ArgbWhite);
-    DrawQuad(AltitudeRateSurface->GetTexture(), ColumnSurfacesLeft * W(), 0.73f * H(), 0.85f * W(), ColumnBottom * H(),
-             ArgbWhite);
+    DrawQuad(AltitudeSurface->GetTexture(), ColumnSurfacesLeft * W(), 0.5f * H(), 0.85f * W(),
+             0.73f * H(), ArgbWhite);
+    DrawQuad(AltitudeRateSurface->GetTexture(), ColumnSurfacesLeft * W(), 0.73f * H(), 0.85f * W(),
+             ColumnBottom * H(), ArgbWhite);
     DrawQuad(TextureIds.InstrumentBracket, 0.8f * W(), 0, W(), ColumnBottom * H(), ArgbWhite);
     Screen2DDraw->End();
   }
@@ -218,25 +221,27 @@ void DrawHudWarningLights() {
 
 void DrawHudAscentReadouts() {
   std::vector<Readout> items = FlightReadouts();
-  items.push_back({0.92f, TminusText, static_cast<double>(TimeToIgnition.TotalSeconds), "##"});
+  items.push_back(
+      {0.92f, UiText[TminusText], static_cast<double>(TimeToIgnition.TotalSeconds), "##"});
   DrawReadoutLine(items);
 }
 
 void DrawHudRendezvousReadouts() {
-  DrawReadoutLine({{0.33f, VertMRadText, DockClosingAngleRate, "###.0"},
-                   {0.5f, HorzMRadText, DockLateralAngleRate, "###.0"},
-                   {0.68f, ClosingVelText, DockRangeRateFeet(), "###.0"},
-                   {0.86f, RangeText, DockRangeFeet, "####.0"}});
+  DrawReadoutLine({{0.33f, UiText[VertMRadText], DockClosingAngleRate, "###.0"},
+                   {0.47f, UiText[HorzMRadText], DockLateralAngleRate, "###.0"},
+                   {0.61f, UiText[ClosingVelText], DockRangeRateFeet(), "###.0"},
+                   {0.76f, UiText[RangeText], DockRangeFeet, "####.0"},
+                   {0.89f, EnsureTralexa().TranslateString(SideText, {}), DockSideFeet, "##0.0"}});
 }
 
 void DrawHudApproachReadouts() {
   std::vector<Readout> items = FlightReadouts();
-  items.push_back({0.92f, LPDText, static_cast<double>(LPDAngle), "##"});
+  items.push_back({0.92f, UiText[LPDText], static_cast<double>(LPDAngle), "##"});
   DrawReadoutLine(items);
 }
 
 void DrawHudReadouts() {
-  std::vector<Readout> items = {{0.34f, CmdVVText, CommandedVerticalRate, "###.0"}};
+  std::vector<Readout> items = {{0.34f, UiText[CmdVVText], CommandedVerticalRate, "###.0"}};
   const std::vector<Readout> flight = FlightReadouts();
   items.insert(items.end(), flight.begin(), flight.end());
   DrawReadoutLine(items);

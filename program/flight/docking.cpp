@@ -195,6 +195,7 @@ void UpdateDockingContact() {
   DockVelocitySide = V(Pivot({vSide, 0.0f, 0.0f}));
 
   DockRangeFeet = range * WorldScale;
+  DockSideFeet = std::hypot(sepSide, sepFore) * WorldScale;
   DockClosingAngleRate = MilliradiansPerRadian * std::atan(vUp / range);
   DockLateralAngleRate = MilliradiansPerRadian * std::atan(vFore / range);
   DockAzimuthAngle = DegreesPerRadianSingle * std::atan(sepFore / range);

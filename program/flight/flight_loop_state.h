@@ -77,6 +77,8 @@ inline Vector3 DockVelocityFore;
 inline Vector3 DockVelocitySide;
 // Readouts for the instruments and the DSKY.
 inline float DockRangeFeet = 0.0f;
+// The drogue's offset from the probe's axis, the range's part that the cone must not meet.
+inline float DockSideFeet = 0.0f;
 inline float DockClosingAngleRate = 0.0f;
 inline float DockLateralAngleRate = 0.0f;
 inline float DockElevationAngle = 0.0f;  // degrees

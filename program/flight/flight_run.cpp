@@ -132,7 +132,7 @@ void ForgetTheLastFlightsFrames() {
   ContactPointsWorld = ContactPointsShifted = {};
   ContactPointDepth = {};
   DockVelocityFore = DockVelocitySide = DockVelocityUp = {};
-  DockRangeRaw = DockAxialDistance = DockRangeFeet = ProbeInsertion = 0.0f;
+  DockRangeRaw = DockAxialDistance = DockRangeFeet = DockSideFeet = ProbeInsertion = 0.0f;
   DockPitchError = DockRollError = DockAzimuthAngle = DockElevationAngle = 0.0f;
   DockClosingAngleRate = DockLateralAngleRate = 0.0f;
   CaptureSpeed = CaptureDeceleration = 0.0;

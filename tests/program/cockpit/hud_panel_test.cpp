@@ -88,6 +88,7 @@ TEST_F(HudPanelTest, EachProgramHasItsReadoutLine) {
   DroguePoint = {0.0f, 100.0f, 0.0f};
   LMVelocityWorld = {0.0f, 0.5f, 0.0f};
   DockRangeFeet = 310.25f;
+  DockSideFeet = 0.25f;
   struct Case {
     int32_t program;
     std::vector<std::pair<std::string, float>> texts;
@@ -105,9 +106,10 @@ TEST_F(HudPanelTest, EachProgramHasItsReadoutLine) {
         Case{P12, with({}, {{"Tminus 17", 1472}})}, Case{P71, with({}, {{"Tminus 17", 1472}})},
         Case{P20,
              {{"Vert.mRad 1.3", 528},
-              {"Horz.mRad -2.5", 800},
-              {"Closing Vel .5", 1088},
-              {"Range 310.3", 1376}}},
+              {"Horz.mRad -2.5", 752},
+              {"Closing Vel .5", 976},
+              {"Range 310.3", 1216},
+              {"Side 0.3", 1424}}},
         Case{P63, {}}}) {
     ClearRecord();
     CurrentProgram = c.program;

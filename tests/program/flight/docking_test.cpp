@@ -151,6 +151,21 @@ TEST_F(Docking, AProbeClosingOnTheRimIsTurnedBackOnceAndLetGo) {
   EXPECT_FALSE(DockContact);
 }
 
+// The side readout is the drogue's offset from the probe's axis: none straight below it, however
+// far, and the offset itself beside it, where the range hardly moves.
+TEST_F(Docking, TheSideReadoutIsTheDroguesOffsetFromTheProbesAxis) {
+  const SavedVariables readouts(DockRangeFeet, DockSideFeet);
+  Approach(8.0f / WorldScale, 0.0f);
+  Fly(1);
+  EXPECT_NEAR(DockSideFeet, 0.0f, 1e-4f);
+  EXPECT_NEAR(DockRangeFeet, 8.0f, 1e-3f);
+  const auto at = CommandModuleMesh->GetPosition();
+  CommandModuleMesh->SetPosition(at.x + 0.6f, at.y, at.z - 0.8f);
+  Fly(1);
+  EXPECT_NEAR(DockSideFeet, 1.0f * WorldScale, 1e-4f);
+  EXPECT_NEAR(DockRangeFeet, std::hypot(8.0f, WorldScale), 1e-3f);
+}
+
 TEST_F(Docking, ADockedLMStaysDockedUntilUndocked) {
   Approach(0.05f, 0.0f);
   Docked = ProbeCaptured = ProbeRetracting = DockContact = true;
