@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 
@@ -31,6 +32,9 @@ class BadArguments : public LibraryTest {
       EXPECT_EQ(c.run(), c.refused);
       EXPECT_GT(LogMessages().size(), before) << "no log line";
     }
+  }
+  void ExpectLogged(std::initializer_list<const char*> lines) {
+    for (const char* line : lines) EXPECT_TRUE(Logged(line)) << line;
   }
 };
 
@@ -202,11 +206,10 @@ TEST_F(BadArguments, IdentifiersNoTableHoldsAreRefused) {
     ExpectRefused(calls, std::to_string(id) + ": ");
   }
   // A lookup shared by many exports logs in the name of the export that called it.
-  for (const char* line : {"LANDSCAPE : Terrain_SetPosition : no landscape #-1",
-                           "VIEWPORT MANAGER : Viewport_SetName : no viewport 1000",
-                           "ENTITY MANAGER : Entity_RotateX : no entity -1",
-                           "TEXTURE FACTORY 2 : TextureFactory_GetDXTexture : no texture 1000"})
-    EXPECT_TRUE(Logged(line)) << line;
+  ExpectLogged({"LANDSCAPE : Terrain_SetPosition : no landscape #-1",
+                "VIEWPORT MANAGER : Viewport_SetName : no viewport 1000",
+                "ENTITY MANAGER : Entity_RotateX : no entity -1",
+                "TEXTURE FACTORY 2 : TextureFactory_GetDXTexture : no texture 1000"});
 }
 
 // Null pointers where the call reads or writes through one.
@@ -369,8 +372,8 @@ TEST_F(BadArguments, GeometryTerrainModelAndFileExportsRefuseBadArguments) {
        [&] { return System_OpenMovie(movie.c_str(), 65536, 32768, 32, 25); }, win::AVIERR_BADPARAM},
   };
   ExpectRefused(calls);
-  EXPECT_TRUE(Logged("MATHS : FastNormalize : a pointer is missing (null)"));
-  EXPECT_TRUE(Logged("LANDSCAPE : Terrain_FreeNodes : a pointer is missing (null)"));
+  ExpectLogged({"MATHS : FastNormalize : a pointer is missing (null)",
+                "LANDSCAPE : Terrain_FreeNodes : a pointer is missing (null)"});
   EXPECT_FALSE(std::filesystem::exists(movie));
 }
 
@@ -606,12 +609,11 @@ TEST_F(BadArguments, TheRemainingPointerAndCountExportsRefuseWithALogLine) {
        [&] { return D3_PrecomputeBumpInfo(vertices, indices, bumpVertices, -1, 3); }},
   };
   ExpectRefused(calls);
-  for (const char* line : {"MOVIE : System_SaveMovieFrame : no movie open",
-                           "ATMOSPHERE : Atmosphere_RenderSky : a pointer is missing (null)",
-                           "FONT MANAGER : Font_Render : a pointer is missing (null)",
-                           "SCREEN2D : Screen2D_DrawCircle : -1 segments",
-                           "D3 MANAGER : D3_PrecomputeBumpInfo : -1 vertices and 3 indices"})
-    EXPECT_TRUE(Logged(line)) << line;
+  ExpectLogged({"MOVIE : System_SaveMovieFrame : no movie open",
+                "ATMOSPHERE : Atmosphere_RenderSky : a pointer is missing (null)",
+                "FONT MANAGER : Font_Render : a pointer is missing (null)",
+                "SCREEN2D : Screen2D_DrawCircle : -1 segments",
+                "D3 MANAGER : D3_PrecomputeBumpInfo : -1 vertices and 3 indices"});
 }
 
 // Where a null means "none" or "the default" by design, the call takes it so, without a refusal.
