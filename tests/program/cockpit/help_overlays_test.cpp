@@ -218,6 +218,50 @@ TEST_F(HelpTest, NoTextOfAPageRunsIntoAnother) {
   }
 }
 
+// F2 shows a program's whole help on one screen, so the last line of every shipped page, English
+// and German, must stand inside the window, and no line may run off its right side; the fonts
+// grow with the window's height, so a window as narrow as 5:4 is the hardest case.
+TEST_F(HelpTest, EveryShippedProgramHelpFitsTheWindow) {
+  const std::vector<std::pair<const char*, int32_t>> programs = {
+      {"P12", P12}, {"P20", P20}, {"P51", P51}, {"P63", P63},
+      {"P64", P64}, {"P66", P66}, {"P68", P68}, {"P71", P71}};
+  for (const auto& [name, number] : programs)
+    for (const char* suffix : {"", " LDE"}) {
+      const std::string file = std::string("Help/") + name + suffix + ".txt";
+      folder_.WriteFile(file, ShippedFile(file));
+    }
+  for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1000, 800},
+                                                                              {1280, 1024}}) {
+    ScreenWidth = width;
+    ScreenHeight = height;
+    ScreenScaleX = static_cast<float>(width) / 1600.0f;
+    ScreenScaleY = static_cast<float>(height) / 1200.0f;
+    for (int32_t language : {1, 2}) {
+      CurrentLanguage = language;
+      CreateFonts();
+      InitProgramNames();
+      ProgramHelpShown = true;
+      for (const auto& [name, number] : programs) {
+        ClearRecord();
+        CurrentProgram = number;
+        DrawProgramHelpText();
+        const auto shapes = ShapesOn(nullptr);
+        ASSERT_GT(shapes.size(), 3u) << name;
+        for (const engine::Shape2D& shape : shapes) {
+          if (shape.kind != engine::Shape2D::Kind::Text) continue;
+          int32_t w = 0, h = 0;
+          Screen2DText->GetTextSize(shape.text, shape.font, w, h);
+          const std::string where = std::string(name) + " language " + std::to_string(language) +
+                                    " at " + std::to_string(width) + "x" + std::to_string(height) +
+                                    ": " + shape.text;
+          EXPECT_LE(shape.y1 + static_cast<float>(h), static_cast<float>(height)) << where;
+          EXPECT_LE(shape.x1 + static_cast<float>(w), static_cast<float>(width)) << where;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(HelpTest, RowsAndTitlesStepDownTheirColumn) {
   HelpPage = 2;
   DrawHelpPages();  // resets the row counters; page 2 leaves the third column empty
