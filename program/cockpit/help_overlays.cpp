@@ -1,7 +1,9 @@
 #include "program/cockpit/help_overlays.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <fstream>
+#include <numeric>
 #include <vector>
 
 #include "platform/win/app_path.h"
@@ -315,6 +317,47 @@ void LoadProgramHelpText(ProgramHelpRecord& record) {
   }
 }
 
+namespace {
+
+// A page's lines from `top` down the window. A page longer than the window goes on in the
+// window's right half, from the last section title that leaves the rest room there (or from the
+// first line that does not fit), so that no line is drawn below the window's foot.
+void DrawProgramHelpLines(const ProgramHelpRecord& record, float top) {
+  const int32_t font = NthFont(1);
+  const auto count = static_cast<size_t>(record.LineCount);
+  std::vector<float> heights(count);
+  for (size_t i = 0; i < count; ++i) {
+    int32_t w = 0, h = 0;
+    Screen2DText->GetTextSize(record.Lines[i], font, w, h);
+    heights[i] = static_cast<float>(h);
+  }
+  const auto foot = static_cast<float>(ScreenHeight);
+  size_t fitting = 0;
+  for (float y = top; fitting < count && y + heights[fitting] <= foot; ++fitting)
+    y += heights[fitting];
+  size_t split = count;
+  if (fitting < count) {
+    split = fitting;
+    for (size_t i = fitting; i > 0; --i)
+      if (record.LineColours[i] == ArgbWhite) {
+        const float rest = std::accumulate(heights.begin() + static_cast<std::ptrdiff_t>(i),
+                                           heights.end(), 0.0f);
+        if (top + rest <= foot) split = i;
+        break;
+      }
+  }
+  float y = top;
+  for (size_t i = 0; i < count; ++i) {
+    if (i == split) y = top;
+    // Whole pixels: the texture font's letters blur between two.
+    const float x = ScaledX(20) + (i < split ? 0.0f : static_cast<float>(ScreenWidth / 2));
+    DrawScreenText(record.Lines[i], x, y, record.LineColours[i], font);
+    y += heights[i];
+  }
+}
+
+}  // namespace
+
 void DrawProgramHelpText() {
   if (!ProgramHelpShown) return;
   DarkenScreen();
@@ -330,10 +373,7 @@ void DrawProgramHelpText() {
   Screen2DText->GetTextSize(title, NthFont(2), w, h);
   DrawScreenText(title, static_cast<float>(ScreenWidth) / 2 - static_cast<float>(w) / 2, top,
                  ArgbWhite, NthFont(2));
-  const float textTop = top + static_cast<float>(h) + ScaledY(10);
-  for (int32_t i = 0; i < record->LineCount; ++i)
-    DrawHelpLine(record->Lines[static_cast<size_t>(i)], NthFont(1), textTop, i,
-                 record->LineColours[static_cast<size_t>(i)]);
+  DrawProgramHelpLines(*record, top + static_cast<float>(h) + ScaledY(10));
 }
 
 bool HelpShown() { return HelpPage > 0 || ProgramHelpShown; }
@@ -351,13 +391,6 @@ void KeepPointerOffHelp() {
     Scene->SetMouseCursor(hiddenPointer, PointerSize, PointerSize, 0, 0);
     hiddenPointer = 0;
   }
-}
-
-void DrawHelpLine(const std::string& text, int32_t font, float top, int32_t line,
-                  uint32_t colour) {
-  int32_t w = 0, h = 0;
-  Screen2DText->GetTextSize(text, font, w, h);
-  DrawScreenText(text, ScaledX(20), top + static_cast<float>(line * h), colour, font);
 }
 
 void DrawHelpPages() {

@@ -34,6 +34,3 @@ bool HelpShown();
 void KeepPointerOffHelp();
 // One row of a help page in column 1 to 3; the key "Title" makes it a section title.
 void DrawHelpEntry(const std::string& key, const std::string& description, int column);
-// Line `line` (from 0) of a help text whose first line stands at `top`.
-void DrawHelpLine(const std::string& text, int32_t font, float top, int32_t line,
-                  uint32_t colour);

@@ -2,6 +2,8 @@
 // the program help's lines and the key pages with the key names of the shipped keyboard file.
 #include "program/cockpit/help_overlays.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -214,6 +216,106 @@ TEST_F(HelpTest, NoTextOfAPageRunsIntoAnother) {
         EXPECT_FALSE(a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2)
             << "page " << page << ": " << a.text << " runs into " << b.text;
       }
+    }
+  }
+}
+
+// The texts of the program page as drawn, each checked to stand inside the window and clear of
+// every other text.
+std::vector<engine::Shape2D> HelpTextsInsideTheWindow(const std::vector<engine::Shape2D>& shapes,
+                                                      const std::string& page) {
+  std::vector<engine::Shape2D> texts;
+  std::vector<std::array<float, 4>> boxes;
+  for (const engine::Shape2D& shape : shapes) {
+    if (shape.kind != engine::Shape2D::Kind::Text) continue;
+    int32_t w = 0, h = 0;
+    Screen2DText->GetTextSize(shape.text, shape.font, w, h);
+    const std::array<float, 4> box = {shape.x1, shape.y1, shape.x1 + static_cast<float>(w),
+                                      shape.y1 + static_cast<float>(h)};
+    EXPECT_LE(box[3], static_cast<float>(ScreenHeight)) << page << ": " << shape.text;
+    EXPECT_LE(box[2], static_cast<float>(ScreenWidth)) << page << ": " << shape.text;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const std::array<float, 4>& b = boxes[k];
+      EXPECT_FALSE(box[0] < b[2] && b[0] < box[2] && box[1] < b[3] && b[1] < box[3])
+          << page << ": " << shape.text << " runs into " << texts[k].text;
+    }
+    texts.push_back(shape);
+    boxes.push_back(box);
+  }
+  return texts;
+}
+
+// F2 shows a program's whole help on one screen: every line of every shipped page, English and
+// German, stands inside the window. The fonts grow with the window's height, so a window as
+// narrow as 5:4 is the hardest case.
+TEST_F(HelpTest, EveryShippedProgramHelpFitsTheWindow) {
+  const std::vector<std::pair<const char*, int32_t>> programs = {
+      {"P12", P12}, {"P20", P20}, {"P51", P51}, {"P63", P63},
+      {"P64", P64}, {"P66", P66}, {"P68", P68}, {"P71", P71}};
+  for (const auto& [name, number] : programs)
+    for (const char* suffix : {"", " LDE"}) {
+      const std::string file = std::string("Help/") + name + suffix + ".txt";
+      folder_.WriteFile(file, ShippedFile(file));
+    }
+  for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1000, 800},
+                                                                              {1280, 1024}}) {
+    ScreenWidth = width;
+    ScreenHeight = height;
+    ScreenScaleX = static_cast<float>(width) / 1600.0f;
+    ScreenScaleY = static_cast<float>(height) / 1200.0f;
+    for (int32_t language : {1, 2}) {
+      CurrentLanguage = language;
+      CreateFonts();
+      InitProgramNames();
+      ProgramHelpShown = true;
+      for (const auto& [name, number] : programs) {
+        ClearRecord();
+        CurrentProgram = number;
+        DrawProgramHelpText();
+        const std::string page = std::string(name) + " language " + std::to_string(language) +
+                                 " at " + std::to_string(width) + "x" + std::to_string(height);
+        EXPECT_EQ(HelpTextsInsideTheWindow(ShapesOn(nullptr), page).size(),
+                  static_cast<size_t>(Record(name).LineCount) + 1)
+            << page << ": the title and every line";
+      }
+    }
+  }
+}
+
+// A page longer than the window goes on in the window's right half, from a section title when the
+// rest fits there, else from the first line that does not fit.
+TEST_F(HelpTest, ALongPageGoesOnInASecondColumn) {
+  ScreenWidth = 1000;
+  ScreenHeight = 400;
+  ScreenScaleX = 1000.0f / 1600.0f;
+  ScreenScaleY = 400.0f / 1200.0f;
+  CreateFonts();
+  ProgramHelpShown = true;
+  CurrentProgram = P66;
+  for (const bool titled : {true, false}) {
+    std::string text = "One,white\n";
+    for (int n = 1; n < HelpLineCount; ++n)
+      text += (titled && n == 25 ? std::string("Two,white") : "line " + std::to_string(n)) + "\n";
+    folder_.WriteFile("Help/P66.txt", text);
+    InitProgramNames();
+    ClearRecord();
+    DrawProgramHelpText();
+    const std::vector<engine::Shape2D> texts = HelpTextsInsideTheWindow(ShapesOn(nullptr), "P66");
+    ASSERT_EQ(texts.size(), static_cast<size_t>(HelpLineCount) + 1) << "the title and every line";
+    const auto inSecond = [](const engine::Shape2D& t) { return t.x1 > 1000.0f / 2; };
+    const auto second = std::ranges::find_if(texts, inSecond);
+    ASSERT_NE(second, texts.end()) << "a page of " << HelpLineCount << " lines is too long";
+    EXPECT_TRUE(std::all_of(second, texts.end(), inSecond))
+        << "the page reads down the first column, then the second";
+    EXPECT_FLOAT_EQ(second->y1, texts[1].y1) << "the column starts level with the first";
+    if (titled) {
+      EXPECT_EQ(second->text, "Two");
+    } else {
+      // The first column holds every line that fits.
+      int32_t w = 0, last = 0, next = 0;
+      Screen2DText->GetTextSize(second[-1].text, second[-1].font, w, last);
+      Screen2DText->GetTextSize(second->text, second->font, w, next);
+      EXPECT_GT(second[-1].y1 + static_cast<float>(last + next), 400.0f) << second->text;
     }
   }
 }
