@@ -125,6 +125,22 @@ TEST(GdiText, HighBytesAreWindows1252Characters) {
   EXPECT_EQ(canvas.Extent("\xE9").cx, plain.Extent("e").cx);
 }
 
+// Text is blended towards its colour from the background's; colours changed between strings on
+// one device context must blend as they do on a fresh one, darker text on lighter ground as well.
+// (The second string covers the first: upright, its ink stays inside the cell it fills.)
+TEST(GdiText, ColoursChangedBetweenStringsBlendAsOnAFreshContext) {
+  TextCanvas fresh(Font("DejaVu Sans", -16));
+  SetTextColor(fresh.dc(), RGB(20, 200, 90));
+  SetBkColor(fresh.dc(), RGB(240, 30, 128));
+  fresh.Draw("Hi", 3, 4);
+  TextCanvas reused(Font("DejaVu Sans", -16));
+  reused.Draw("Hi", 3, 4);
+  SetTextColor(reused.dc(), RGB(20, 200, 90));
+  SetBkColor(reused.dc(), RGB(240, 30, 128));
+  reused.Draw("Hi", 3, 4);
+  EXPECT_EQ(reused.Pixels(), fresh.Pixels());
+}
+
 TEST(GdiText, DeviceContextAnswersAndMulDivRounds) {
   TextCanvas canvas(Font("DejaVu Sans", -16));
   EXPECT_EQ(GetDeviceCaps(canvas.dc(), LOGPIXELSY), 96);
