@@ -161,6 +161,29 @@ TEST(D3dxFilter, ColourKeyAndMipChain) {
   }
 }
 
+// A box-filtered level's pixel is its block's mean, each channel rounded half up on its own: full
+// channels beside each other must not carry into their neighbours.
+TEST(D3dxFilter, MipLevelsRoundEachChannelsMean) {
+  const struct {
+    uint32_t width, height;
+    std::vector<uint32_t> pixels;
+    uint32_t mean;
+  } cases[] = {
+      {2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE}, 0xFFFFFFFF},  // 254.75 up
+      {2, 2, {0x00000000, 0x00000000, 0x00000000, 0x02010302}, 0x01000101},  // 0.5 up, 0.25 down
+      {2, 2, {0x10FF0080, 0x20FF0081, 0x30000082, 0x40000083}, 0x28800082},
+      {2, 1, {0x01020304, 0x02030405}, 0x02030405},                          // 1.5 up
+      {1, 2, {0xFF000000, 0x00FF00FF}, 0x80800080},
+  };
+  for (const auto& c : cases) {
+    ArgbImage block(c.width, c.height);
+    block.pixels = c.pixels;
+    const std::vector<ArgbImage> chain = BuildMipChain(block, 2, D3DX_FILTER_BOX);
+    ASSERT_EQ(1u, chain.size());
+    EXPECT_EQ(c.mean, chain[0].At(0, 0)) << std::hex << c.pixels[0];
+  }
+}
+
 TEST(D3dxNormalMap, SlopesFromTheChosenChannel) {
   // Flat ground points straight out of the surface.
   auto flat = ComputeNormalMapImage(Solid(4, 4, 0xFF808080), 0, D3DX_CHANNEL_RED, 1);
