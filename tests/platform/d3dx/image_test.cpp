@@ -287,6 +287,36 @@ TEST(D3dxImageFile, DecodesEveryReadableFileType) {
   }
 }
 
+// PNG rows of every filter, RGB and RGBA, their data in one IDAT chunk or several, decode to the
+// picture exactly in both four-byte layouts; a row of no filter PNG has is refused.
+TEST(D3dxImageFile, PngFiltersAreUndoneExactly) {
+  ArgbImage picture = d3dx_test::Picture(37, 9);
+  // Noise over the gradient, so that Paeth's three predictions all come up.
+  for (size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] ^= static_cast<uint32_t>(i * 2654435761u) & 0x3F1F3F7Fu;
+  ArgbImage opaque = picture;
+  for (uint32_t& pixel : opaque.pixels) pixel |= 0xFF000000u;
+  for (const bool alpha : {false, true}) {
+    for (uint8_t filter = 0; filter <= 4; ++filter) {
+      for (const size_t pieces : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alpha << ", filter " << int{filter} << ", "
+                                        << pieces << " IDAT");
+        const auto file = d3dx_test::EncodeFilteredPng(picture, alpha, filter, pieces);
+        for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+          ArgbImage decoded(picture.width, picture.height);
+          PixelView view = ViewOf(decoded);
+          view.format = format;
+          ASSERT_TRUE(DecodeImageInto(file, view));
+          EXPECT_EQ(alpha && format == D3DFMT_A8R8G8B8 ? picture.pixels : opaque.pixels,
+                    decoded.pixels);
+        }
+      }
+    }
+  }
+  ArgbImage decoded(picture.width, picture.height);
+  EXPECT_FALSE(DecodeImageInto(d3dx_test::EncodeFilteredPng(picture, true, 5, 1), ViewOf(decoded)));
+}
+
 // Decoding into memory of a format, rows padded, gives the bytes the ARGB picture of the file
 // converts to, and leaves the padding alone.
 TEST(D3dxImageFile, DecodesStraightIntoEveryLayout) {
