@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,20 +43,6 @@ constexpr int32_t kFixedShift = 6;             // FreeType's 26.6 pixels
 constexpr int32_t kCharacterCount = 256;
 constexpr uint32_t kOpaqueMask = 0x00FFFFFF;
 constexpr uint32_t kCoverages = 256;
-
-// FreeType's library, shared by every face made in it: each font holds it, so that it outlives
-// every face, whatever order a process's ending destroys the fonts' owners and this in. Nothing
-// when FreeType cannot start.
-using SharedLibrary = std::shared_ptr<std::remove_pointer_t<FT_Library>>;
-
-SharedLibrary Library() {
-  static const SharedLibrary library = [] {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) != 0) return SharedLibrary();
-    return SharedLibrary(made, FT_Done_FreeType);
-  }();
-  return library;
-}
 
 // 26.6 to whole pixels, up.
 int32_t CeilPixels(FT_Pos value) {
@@ -164,6 +151,70 @@ bool MatchFace(const char* face, bool bold, bool italic, FaceFile* file) {
   return true;
 }
 
+// Opens the fonts' faces in FreeType's one library, and keeps the faces of fonts that went, each
+// at the size it was last set to, for the next font of its file: a device reset remakes every font,
+// and a face opened afresh, or set to a size afresh, runs its hinting programs again, which costs
+// about as much as rasterising a dozen glyphs. The faces and FreeType stay until the process ends,
+// whatever order its ending lets go of the fonts in.
+class KeptFaces {
+ public:
+  KeptFaces() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+
+  struct Face {
+    FT_Face face = nullptr;
+    int32_t em = 0;  // pixels; 0 before a size is set
+  };
+
+  // A kept face of the file, at the em if one is, else a face opened afresh; no face when FreeType
+  // cannot open the file.
+  Face Take(const FaceFile& file, int32_t em) {
+    const std::lock_guard lock(guard_);
+    auto best = kept_.end();
+    for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+      if (at->path != file.path || at->index != file.index) continue;
+      if (best == kept_.end() || at->face.em == em) best = at;
+    }
+    if (best != kept_.end()) {
+      const Face taken = best->face;
+      kept_.erase(best);
+      return taken;
+    }
+    Face opened;
+    if (library_ == nullptr ||
+        FT_New_Face(library_, file.path.c_str(), file.index, &opened.face) != 0) {
+      opened.face = nullptr;
+    }
+    return opened;
+  }
+
+  void Keep(const FaceFile& file, Face face) {
+    const std::lock_guard lock(guard_);
+    kept_.push_back({file.path, file.index, face});
+    if (kept_.size() > kMostKept) {
+      FT_Done_Face(kept_.front().face.face);
+      kept_.pop_front();
+    }
+  }
+
+ private:
+  static constexpr size_t kMostKept = 8;
+  struct Kept {
+    std::string path;
+    int index;
+    Face face;
+  };
+  std::mutex guard_;  // FreeType opens and closes faces one at a time
+  FT_Library library_ = nullptr;
+  std::deque<Kept> kept_;
+};
+
+KeptFaces& Faces() {
+  static auto* const faces = new KeptFaces;  // never destroyed: fonts may go after it would
+  return *faces;
+}
+
 }  // namespace
 
 // A character's glyph as the font draws it: loaded, hinted and rasterised once, as text is measured
@@ -182,7 +233,7 @@ struct Glyph {
 class Font final : public GdiObject {
  public:
   ~Font() override {
-    if (face != nullptr) FT_Done_Face(face);
+    if (face != nullptr) Faces().Keep(file, {face, em});
   }
 
   const Glyph& GlyphOf(uint8_t character) {
@@ -196,8 +247,9 @@ class Font final : public GdiObject {
   int32_t CellHeight() const { return ascent + descent; }
 
   LOGFONTA description{};
-  SharedLibrary library;  // kept until the face is done
+  FaceFile file;
   FT_Face face = nullptr;
+  int32_t em = 0;                  // pixels the face is set to
   int32_t ascent = 0;              // pixels above the baseline
   int32_t descent = 0;             // pixels below it
   int32_t underlineOffset = 0;     // pixels from the baseline down to the line's top
@@ -306,26 +358,30 @@ HFONT CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t ori
                   int32_t weight, uint32_t italic, uint32_t underline, uint32_t strikeOut,
                   uint32_t charSet, uint32_t outPrecision, uint32_t clipPrecision, uint32_t quality,
                   uint32_t pitchAndFamily, const char* face) {
-  SharedLibrary library = Library();
   const bool bold = weight >= kBoldWeightThreshold;
-  FaceFile file;
-  if (library == nullptr || !MatchFace(face, bold, italic != 0, &file)) return nullptr;
   auto font = std::make_unique<Font>();
-  font->library = std::move(library);
-  if (FT_New_Face(font->library.get(), file.path.c_str(), file.index, &font->face) != 0) {
-    font->face = nullptr;
-    return nullptr;
-  }
-  FT_Face ftFace = font->face;
+  if (!MatchFace(face, bold, italic != 0, &font->file)) return nullptr;
+  const FaceFile& file = font->file;
   int32_t em = kDefaultEmHeight;
   if (height < 0) em = -height;
+  const KeptFaces::Face taken = Faces().Take(file, height > 0 ? 0 : em);
+  font->face = taken.face;
+  font->em = taken.em;
+  if (font->face == nullptr) return nullptr;
+  FT_Face ftFace = font->face;
+  FT_Set_Transform(ftFace, nullptr, nullptr);  // a kept face may be slanted
   // A cell height: the largest em whose cell (rounded out to whole pixels) fits it.
   if (height > 0) {
     em = std::max(1, static_cast<int32_t>(static_cast<double>(height) * ftFace->units_per_EM /
                                           (ftFace->ascender - ftFace->descender)));
   }
   while (true) {
-    if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(em)) != 0) return nullptr;
+    // Setting the size the face already has would run its hinting programs again.
+    if (em != font->em) {
+      font->em = 0;
+      if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(em)) != 0) return nullptr;
+      font->em = em;
+    }
     font->ascent = CeilPixels(ftFace->size->metrics.ascender);
     font->descent = CeilPixels(-ftFace->size->metrics.descender);
     if (height <= 0 || em == 1 || font->CellHeight() <= height) break;

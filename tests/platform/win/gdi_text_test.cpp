@@ -141,6 +141,24 @@ TEST(GdiText, ColoursChangedBetweenStringsBlendAsOnAFreshContext) {
   EXPECT_EQ(reused.Pixels(), fresh.Pixels());
 }
 
+// A font made after others of its file went draws as it did when it was the first, whatever size
+// the faces it may take over were last set to.
+TEST(GdiText, FontsMadeAgainDrawAsTheFirstDid) {
+  const auto draw = [](int32_t height, int32_t weight = FW_NORMAL, bool italic = false) {
+    TextCanvas canvas(Font("DejaVu Sans", height, weight, italic));
+    canvas.Draw("Wavy", 2, 2);
+    return canvas.Pixels();
+  };
+  const auto upright = draw(-16), cell = draw(20), slanted = draw(-16, FW_NORMAL, true);
+  draw(-30);
+  draw(-16, FW_BOLD);
+  EXPECT_EQ(draw(-16), upright);
+  EXPECT_EQ(draw(20), cell);
+  draw(-30);
+  EXPECT_EQ(draw(-16, FW_NORMAL, true), slanted);
+  EXPECT_EQ(draw(20), cell);
+}
+
 TEST(GdiText, DeviceContextAnswersAndMulDivRounds) {
   TextCanvas canvas(Font("DejaVu Sans", -16));
   EXPECT_EQ(GetDeviceCaps(canvas.dc(), LOGPIXELSY), 96);
