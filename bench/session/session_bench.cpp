@@ -2,14 +2,13 @@
 // event loop in flight (the first frame of the fly-by drawn), Apollo 11's Approach P64 on the
 // default program folder, on the OpenGL device as below, the process's first flight each time.
 //
-// BM_TwentyFlights: a session of 20 flights of different missions in one process, from the launcher,
-// drawn through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser): each
-// flight flown
-// a few seconds into its fly-by and left for the launcher, then the next. After each flight it
-// prints what the session holds (session_holdings.h): the engine's objects, the sounds loaded,
-// the library's tables, the device's live objects and their memory, the heap in use and the
-// resident memory. A session that does not grow shows the same figures after flight 20 as after
-// flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
+// BM_TwentyFlights: a session of 20 flights of different missions in one process, from the
+// launcher, drawn through the library on the OpenGL device (surfaceless, on Mesa's software
+// rasteriser): each flight flown a few seconds into its fly-by and left for the launcher, then the
+// next. After each flight it prints what the session holds (session_holdings.h): the engine's
+// objects, the sounds loaded, the library's tables, the device's live objects and their memory, the
+// heap in use and the resident memory. A session that does not grow shows the same figures after
+// flight 20 as after flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
 //
 // The Orbital mission flies first: its command module and orbital Moon stay built once made (a
 // later Orbital flight only gives them their pictures again), so from flight 2 on every flight

@@ -105,7 +105,7 @@ bool HalvesOrStays(uint32_t from, uint32_t to) { return from == to || from == 2 
 // the mean rounds half up as lround does. Two channels are summed at once, each in 16 bits.
 ArgbImage WholeStepAverage(const ArgbImage& image, const PixelRect& source, uint32_t width,
                            uint32_t height) {
-  constexpr uint32_t kLanes = 0x00FF00FF;      // red and blue; alpha and green a byte higher
+  constexpr uint32_t kLanes = 0x00FF00FF;  // red and blue; alpha and green a byte higher
   constexpr uint32_t kLaneOnes = 0x00010001;
   const uint32_t stepX = source.Width() / width, stepY = source.Height() / height;
   const uint32_t count = stepX * stepY;  // 1, 2 or 4
@@ -123,7 +123,8 @@ ArgbImage WholeStepAverage(const ArgbImage& image, const PixelRect& source, uint
           alphaGreen += row[i] >> 8 & kLanes;
         }
       }
-      out.At(x, y) = ((alphaGreen + half) >> shift & kLanes) << 8 | ((redBlue + half) >> shift & kLanes);
+      out.At(x, y) =
+          ((alphaGreen + half) >> shift & kLanes) << 8 | ((redBlue + half) >> shift & kLanes);
     }
   }
   return out;

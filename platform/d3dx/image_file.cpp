@@ -1,10 +1,10 @@
 #include "platform/d3dx/image_file.h"
 
+#include <emmintrin.h>
 #include <spng.h>
 #include <stb/stb_image.h>
 #include <turbojpeg.h>
 #include <zlib.h>
-#include <emmintrin.h>
 
 #include <algorithm>
 #include <cctype>

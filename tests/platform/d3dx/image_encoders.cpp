@@ -82,7 +82,8 @@ std::vector<uint8_t> PngOfScanlines(const d3dx::ArgbImage& image, uint8_t colour
   const size_t step = (compressed.size() + pieces - 1) / pieces;
   for (size_t from = 0; from < compressed.size(); from += step) {
     const auto first = compressed.begin() + static_cast<ptrdiff_t>(from);
-    AppendChunk(out, "IDAT", {first, first + static_cast<ptrdiff_t>(std::min(step, compressed.size() - from))});
+    AppendChunk(out, "IDAT",
+                {first, first + static_cast<ptrdiff_t>(std::min(step, compressed.size() - from))});
   }
   AppendChunk(out, "IEND", {});
   return out;

@@ -172,7 +172,7 @@ TEST(D3dxFilter, MipLevelsRoundEachChannelsMean) {
       {2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE}, 0xFFFFFFFF},  // 254.75 up
       {2, 2, {0x00000000, 0x00000000, 0x00000000, 0x02010302}, 0x01000101},  // 0.5 up, 0.25 down
       {2, 2, {0x10FF0080, 0x20FF0081, 0x30000082, 0x40000083}, 0x28800082},
-      {2, 1, {0x01020304, 0x02030405}, 0x02030405},                          // 1.5 up
+      {2, 1, {0x01020304, 0x02030405}, 0x02030405},  // 1.5 up
       {1, 2, {0xFF000000, 0x00FF00FF}, 0x80800080},
   };
   for (const auto& c : cases) {
