@@ -1,10 +1,14 @@
-// A session of 20 flights of different missions in one process, from the launcher, drawn through
-// the library on the OpenGL device (surfaceless, on Mesa's software rasteriser): each flight flown
-// a few seconds into its fly-by and left for the launcher, then the next. After each flight it
-// prints what the session holds (session_holdings.h): the engine's objects, the sounds loaded,
-// the library's tables, the device's live objects and their memory, the heap in use and the
-// resident memory. A session that does not grow shows the same figures after flight 20 as after
-// flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
+// BM_ContinueToFirstFrame: the wall time from the launcher's Continue to the first turn of the
+// event loop in flight (the first frame of the fly-by drawn), Apollo 11's Approach P64 on the
+// default program folder, on the OpenGL device as below, the process's first flight each time.
+//
+// BM_TwentyFlights: a session of 20 flights of different missions in one process, from the
+// launcher, drawn through the library on the OpenGL device (surfaceless, on Mesa's software
+// rasteriser): each flight flown a few seconds into its fly-by and left for the launcher, then the
+// next. After each flight it prints what the session holds (session_holdings.h): the engine's
+// objects, the sounds loaded, the library's tables, the device's live objects and their memory, the
+// heap in use and the resident memory. A session that does not grow shows the same figures after
+// flight 20 as after flight 2. The counters are flight 20's less flight 2's (goal: 0 each).
 //
 // The Orbital mission flies first: its command module and orbital Moon stay built once made (a
 // later Orbital flight only gives them their pictures again), so from flight 2 on every flight
@@ -13,6 +17,7 @@
 // the flight it was left at (a race or an ascent holds more).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -29,6 +34,52 @@ constexpr int kFlights = 20;
 // cockpit and sounds of a flight are all made by then.
 constexpr int kFlightSteps = 300;
 constexpr double kBytesPerMb = 1024.0 * 1024.0;
+
+// The program on a copy of the default folder, drawing on the OpenGL device; its launcher.
+DriverDialogForm& StartOnTheGlDevice(TempFolder& copy, forms::VirtualClock& clock) {
+  EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
+  bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock);
+  return *DriverDialog;
+}
+
+void BM_ContinueToFirstFrame(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    TempFolder copy;
+    forms::VirtualClock clock;
+    DriverDialogForm& launcher = StartOnTheGlDevice(copy, clock);
+    for (int16_t i = 0; i < launcher.Combo1.ListCount(); ++i)
+      if (launcher.Combo1.List(i) == "Apollo 11") launcher.Combo1.UserChoose(i);
+    for (int16_t i = 0; i < launcher.Combo2.ListCount(); ++i)
+      if (launcher.Combo2.List(i) == "Approach P64") launcher.Combo2.UserChoose(i);
+    Clock::time_point clicked;
+    double seconds = 0;
+    bool flown = false;
+    // Posted: the flight runs inside the click, and the watch goes on meanwhile.
+    forms::script::PostUserAction([&] {
+      clicked = Clock::now();
+      launcher.Command_Continue.UserClick();
+    });
+    bench::RunWatched(clock, [&] {
+      if (!flown && RunFlag) {
+        seconds = std::chrono::duration<double>(Clock::now() - clicked).count();
+        flown = true;
+        bench::LeaveFlight();
+      } else if (flown && DriverDialog->Visible()) {
+        launcher.Command_Quit.UserClick();
+        return false;
+      }
+      return true;
+    });
+    EngineBackendMaker = nullptr;
+    if (!flown) {
+      state.SkipWithError("the flight did not start");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_ContinueToFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 void Print(const std::vector<journey::Holdings>& after) {
   std::printf(
@@ -52,9 +103,7 @@ void BM_TwentyFlights(benchmark::State& state) {
   for (auto _ : state) {
     TempFolder copy;
     forms::VirtualClock clock;
-    EngineBackendMaker = [] { return engine::MakeLibraryBackend(engine::GlDirect3D()); };
-    bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock);
-    DriverDialogForm& launcher = *DriverDialog;
+    DriverDialogForm& launcher = StartOnTheGlDevice(copy, clock);
     int16_t orbital = 0;
     while (orbital < launcher.Combo1.ListCount() && launcher.Combo1.List(orbital) != "Orbital")
       ++orbital;

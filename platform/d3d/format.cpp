@@ -1,6 +1,8 @@
 #include "platform/d3d/format.h"
 
 #include <algorithm>
+#include <array>
+#include <type_traits>
 
 namespace d3d {
 namespace {
@@ -59,6 +61,45 @@ uint32_t WidenChannel(Channel channel, uint32_t packed) {
   }
   const int excess = static_cast<int>(((8 + channel.bits - 1) / channel.bits) * channel.bits) - 8;
   return (widened >> excess) & 0xFF;
+}
+
+// Inline, as rows of pixels are packed through it.
+inline uint32_t Pack(const PackedLayout& layout, D3DCOLOR color) {
+  return PackChannel(layout.a, color >> 24 & 0xFF) | PackChannel(layout.r, color >> 16 & 0xFF) |
+         PackChannel(layout.g, color >> 8 & 0xFF) | PackChannel(layout.b, color & 0xFF) |
+         layout.unusedOnes;
+}
+
+// Widen is WidenChannel, or a channel's own byte where that is all it does.
+template <class Widen>
+D3DCOLOR Unpack(const PackedLayout& layout, uint32_t packed, Widen widen) {
+  const auto channel = [&](Channel c, uint32_t absent) {
+    return c.bits == 0 ? absent : widen(c, packed);
+  };
+  return D3DCOLOR_ARGB(channel(layout.a, 0xFF), channel(layout.r, 0), channel(layout.g, 0),
+                       channel(layout.b, 0));
+}
+
+bool ByteChannels(const PackedLayout& layout) {
+  return std::ranges::all_of(std::array{layout.a, layout.r, layout.g, layout.b},
+                             [](Channel c) { return c.bits == 0 || c.bits == 8; });
+}
+
+uint32_t ChannelByte(Channel channel, uint32_t packed) { return packed >> channel.shift & 0xFF; }
+
+// Calls work with the pixel size as a constant, which lets the compiler unroll a pixel's bytes.
+template <class Work>
+void WithPixelBytes(UINT bytes, Work work) {
+  switch (bytes) {
+    case 1:
+      return work(std::integral_constant<UINT, 1>{});
+    case 2:
+      return work(std::integral_constant<UINT, 2>{});
+    case 3:
+      return work(std::integral_constant<UINT, 3>{});
+    default:
+      return work(std::integral_constant<UINT, 4>{});
+  }
 }
 
 }  // namespace
@@ -221,19 +262,40 @@ UINT PrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount) {
 std::optional<uint32_t> PackColor(D3DFORMAT format, D3DCOLOR color) {
   const auto layout = LayoutOf(format);
   if (!layout) return std::nullopt;
-  return PackChannel(layout->a, color >> 24 & 0xFF) | PackChannel(layout->r, color >> 16 & 0xFF) |
-         PackChannel(layout->g, color >> 8 & 0xFF) | PackChannel(layout->b, color & 0xFF) |
-         layout->unusedOnes;
+  return Pack(*layout, color);
 }
 
 std::optional<D3DCOLOR> UnpackColor(D3DFORMAT format, uint32_t packed) {
   const auto layout = LayoutOf(format);
   if (!layout) return std::nullopt;
-  const auto channel = [packed](Channel c, uint32_t absent) {
-    return c.bits == 0 ? absent : WidenChannel(c, packed);
+  return Unpack(*layout, packed, WidenChannel);
+}
+
+bool PackRow(D3DFORMAT format, const D3DCOLOR* colors, UINT count, BYTE* destination) {
+  const auto layout = LayoutOf(format);
+  if (!layout) return false;
+  WithPixelBytes(BitsPerPixel(format) / 8, [&](auto bytes) {
+    for (UINT x = 0; x < count; ++x)
+      StorePixel(destination + x * bytes, bytes, Pack(*layout, colors[x]));
+  });
+  return true;
+}
+
+bool UnpackRow(D3DFORMAT format, const BYTE* source, UINT count, D3DCOLOR* colors) {
+  const auto layout = LayoutOf(format);
+  if (!layout) return false;
+  const auto unpack = [&](auto widen) {
+    WithPixelBytes(BitsPerPixel(format) / 8, [&](auto bytes) {
+      for (UINT x = 0; x < count; ++x)
+        colors[x] = Unpack(*layout, LoadPixel(source + x * bytes, bytes), widen);
+    });
   };
-  return D3DCOLOR_ARGB(channel(layout->a, 0xFF), channel(layout->r, 0), channel(layout->g, 0),
-                       channel(layout->b, 0));
+  if (ByteChannels(*layout)) {
+    unpack([](Channel c, uint32_t packed) { return ChannelByte(c, packed); });
+  } else {
+    unpack([](Channel c, uint32_t packed) { return WidenChannel(c, packed); });
+  }
+  return true;
 }
 
 void StorePixel(BYTE* destination, UINT bytesPerPixel, uint32_t packed) {

@@ -39,6 +39,9 @@ UINT PrimitiveVertexCount(D3DPRIMITIVETYPE type, UINT primitiveCount);
 std::optional<uint32_t> PackColor(D3DFORMAT format, D3DCOLOR color);
 // The reverse: channels widened by repeating their top bits; a format without alpha reads opaque.
 std::optional<D3DCOLOR> UnpackColor(D3DFORMAT format, uint32_t packed);
+// PackColor and UnpackColor over a row of count pixels; false for a format they do not take.
+bool PackRow(D3DFORMAT format, const D3DCOLOR* colors, UINT count, BYTE* destination);
+bool UnpackRow(D3DFORMAT format, const BYTE* source, UINT count, D3DCOLOR* colors);
 
 // Writes and reads one packed pixel of BitsPerPixel / 8 bytes (formats of 8 to 32 bits).
 void StorePixel(BYTE* destination, UINT bytesPerPixel, uint32_t packed);

@@ -1,6 +1,7 @@
 #include "platform/d3dx/filter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/d3d/format.h"
@@ -96,9 +97,44 @@ ArgbImage Bilinear(const ArgbImage& image, const PixelRect& source, uint32_t wid
   return out;
 }
 
+// A side that halves or stays, as a mipmap level's does.
+bool HalvesOrStays(uint32_t from, uint32_t to) { return from == to || from == 2 * to; }
+
+// AreaAverage of a mipmap level's reduction: each destination pixel covers one, two or four whole
+// source pixels, whose weights are all 1, so the floating-point sums are exact whole numbers and
+// the mean rounds half up as lround does. Two channels are summed at once, each in 16 bits.
+ArgbImage WholeStepAverage(const ArgbImage& image, const PixelRect& source, uint32_t width,
+                           uint32_t height) {
+  constexpr uint32_t kLanes = 0x00FF00FF;  // red and blue; alpha and green a byte higher
+  constexpr uint32_t kLaneOnes = 0x00010001;
+  const uint32_t stepX = source.Width() / width, stepY = source.Height() / height;
+  const uint32_t count = stepX * stepY;  // 1, 2 or 4
+  const auto shift = static_cast<uint32_t>(std::countr_zero(count));
+  const uint32_t half = count / 2 * kLaneOnes;
+  ArgbImage out(width, height);
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      uint32_t redBlue = 0, alphaGreen = 0;
+      for (uint32_t sy = source.top + y * stepY; sy < source.top + (y + 1) * stepY; ++sy) {
+        const uint32_t* row =
+            image.pixels.data() + size_t{sy} * image.width + source.left + x * stepX;
+        for (uint32_t i = 0; i < stepX; ++i) {
+          redBlue += row[i] & kLanes;
+          alphaGreen += row[i] >> 8 & kLanes;
+        }
+      }
+      out.At(x, y) =
+          ((alphaGreen + half) >> shift & kLanes) << 8 | ((redBlue + half) >> shift & kLanes);
+    }
+  }
+  return out;
+}
+
 // Each destination pixel averages the source area it covers, partial pixels by their share.
 ArgbImage AreaAverage(const ArgbImage& image, const PixelRect& source, uint32_t width,
                       uint32_t height) {
+  if (HalvesOrStays(source.Width(), width) && HalvesOrStays(source.Height(), height))
+    return WholeStepAverage(image, source, width, height);
   ArgbImage out(width, height);
   double scaleX = static_cast<double>(source.Width()) / width;
   double scaleY = static_cast<double>(source.Height()) / height;

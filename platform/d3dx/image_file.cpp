@@ -1,14 +1,18 @@
 #include "platform/d3dx/image_file.h"
 
+#include <emmintrin.h>
 #include <spng.h>
 #include <stb/stb_image.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "platform/d3d/format.h"
 #include "platform/d3dx/dds.h"
@@ -268,6 +272,170 @@ __attribute__((target_clones("avx2", "default"))) void SwapRedAndBlue(uint8_t* r
   }
 }
 
+// ---- 8-bit RGB and RGBA files without interlacing or a transparency chunk, unfiltered here
+
+// Debian 12's libspng undoes the Paeth filter a byte at a time, which was most of a PNG load; these
+// files (what image tools write, and every PNG of the program's folder) are inflated with zlib and
+// unfiltered a pixel at a time. Anything this path does not take whole, a file it finds damaged
+// included, goes through libspng, which decides.
+
+constexpr size_t kPngSignatureBytes = 8;
+constexpr size_t kChunkHeadBytes = 8;  // length and type
+constexpr size_t kChunkCrcBytes = 4;
+constexpr uint8_t kPngRgb = 2;
+constexpr uint8_t kPngDepth = 8;
+enum PngFilter : uint8_t { kFilterNone, kFilterSub, kFilterUp, kFilterAverage, kFilterPaeth };
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
+}
+
+// The data of the file's run of IDAT chunks, in order; nothing for a chunk that runs past the end
+// or a file without one.
+std::vector<std::span<const uint8_t>> ImageData(std::span<const uint8_t> bytes) {
+  std::vector<std::span<const uint8_t>> pieces;
+  for (size_t at = kPngSignatureBytes; at + kChunkHeadBytes + kChunkCrcBytes <= bytes.size();) {
+    const size_t length = BigEndian32(bytes.data() + at);
+    if (length > bytes.size() - at - kChunkHeadBytes - kChunkCrcBytes) return {};
+    const bool data = std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0;
+    if (!data && !pieces.empty()) return pieces;
+    if (data) pieces.push_back(bytes.subspan(at + kChunkHeadBytes, length));
+    at += kChunkHeadBytes + length + kChunkCrcBytes;
+  }
+  return {};  // no chunk after the image data: not even IEND
+}
+
+// A pixel's channels as 16-bit lanes of one SSE2 register, for the filters below: each works on
+// all of a pixel's channels at once.
+template <uint32_t kBytes>
+__m128i LoadLanes(const uint8_t* p) {
+  int32_t bytes = 0;
+  std::memcpy(&bytes, p, kBytes);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), _mm_setzero_si128());
+}
+
+template <uint32_t kBytes>
+void StoreLanes(uint8_t* p, __m128i lanes) {
+  const int32_t bytes = _mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes));
+  std::memcpy(p, &bytes, kBytes);
+}
+
+// Undoes a row's filter in place; `above` is the row before, unfiltered (zeros for the first).
+template <uint32_t kBytes>
+bool Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, uint32_t width) {
+  const size_t length = size_t{width} * kBytes;
+  switch (filter) {
+    case kFilterNone:
+      return true;
+    case kFilterUp:
+      for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
+      return true;
+    case kFilterSub:
+    case kFilterAverage:
+    case kFilterPaeth:
+      break;
+    default:
+      return false;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i byteMask = _mm_set1_epi16(0xFF);
+  const auto magnitude = [zero](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  __m128i left = zero, upperLeft = zero;
+  for (size_t i = 0; i < length; i += kBytes) {
+    const __m128i up = LoadLanes<kBytes>(above + i);
+    __m128i prediction = left;
+    if (filter == kFilterAverage) {
+      prediction = _mm_srli_epi16(_mm_add_epi16(left, up), 1);
+    } else if (filter == kFilterPaeth) {
+      const __m128i toUp = _mm_sub_epi16(up, upperLeft), toLeft = _mm_sub_epi16(left, upperLeft);
+      const __m128i fromLeft = magnitude(toUp), fromUp = magnitude(toLeft),
+                    fromUpperLeft = magnitude(_mm_add_epi16(toUp, toLeft));
+      // Left where it is nearest, else up where that is nearer than upper left, else upper left.
+      const __m128i notLeft =
+          _mm_or_si128(_mm_cmpgt_epi16(fromLeft, fromUp), _mm_cmpgt_epi16(fromLeft, fromUpperLeft));
+      const __m128i upperLeftNearest = _mm_cmpgt_epi16(fromUp, fromUpperLeft);
+      const __m128i other = _mm_or_si128(_mm_and_si128(upperLeftNearest, upperLeft),
+                                         _mm_andnot_si128(upperLeftNearest, up));
+      prediction = _mm_or_si128(_mm_and_si128(notLeft, other), _mm_andnot_si128(notLeft, left));
+    }
+    left = _mm_and_si128(_mm_add_epi16(LoadLanes<kBytes>(row + i), prediction), byteMask);
+    StoreLanes<kBytes>(row + i, left);
+    upperLeft = up;
+  }
+  return true;
+}
+
+struct InflateEnd {
+  void operator()(z_stream* stream) const { inflateEnd(stream); }
+};
+
+// Decodes into A8R8G8B8 or X8R8G8B8; nothing when the file is not one this path takes whole.
+std::optional<bool> DecodePlainPng(std::span<const uint8_t> bytes, const PngHeader& header,
+                                   const PixelView& destination) {
+  const spng_ihdr& ihdr = header.ihdr;
+  const bool rgba = ihdr.color_type == kPngRgba;
+  const bool rgb = ihdr.color_type == kPngRgb && header.info.Format == D3DFMT_R8G8B8;
+  if (ihdr.bit_depth != kPngDepth || ihdr.interlace_method != 0 || (!rgba && !rgb) ||
+      (destination.format != D3DFMT_A8R8G8B8 && destination.format != D3DFMT_X8R8G8B8)) {
+    return std::nullopt;
+  }
+  const auto pieces = ImageData(bytes);
+  if (pieces.empty()) return std::nullopt;
+  z_stream stream{};
+  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  const std::unique_ptr<z_stream, InflateEnd> ending(&stream);
+  const uint32_t channels = rgba ? 4 : 3;
+  const size_t rowBytes = size_t{destination.width} * channels;
+  std::vector<uint8_t> rows(2 * (rowBytes + 1), 0);  // this row and the one above, filter first
+  uint8_t* row = rows.data();
+  uint8_t* above = rows.data() + rowBytes + 1;
+  size_t piece = 0;
+  const auto feed = [&] {
+    if (stream.avail_in == 0 && piece < pieces.size()) {
+      stream.next_in = const_cast<Bytef*>(pieces[piece].data());
+      stream.avail_in = static_cast<uInt>(pieces[piece].size());
+      ++piece;
+    }
+  };
+  int status = Z_OK;
+  // Three-byte pixels are opaque; four-byte ones keep their alpha, but in X8R8G8B8.
+  const uint32_t alpha = destination.format == D3DFMT_X8R8G8B8 || rgb ? uint32_t{kOpaque} << 24 : 0;
+  for (uint32_t y = 0; y < destination.height; ++y) {
+    stream.next_out = row;
+    stream.avail_out = static_cast<uInt>(rowBytes + 1);
+    while (stream.avail_out > 0) {
+      feed();
+      status = inflate(&stream, Z_NO_FLUSH);
+      if (status == Z_STREAM_END && stream.avail_out == 0 && y + 1 == destination.height) break;
+      if (status != Z_OK) return std::nullopt;
+    }
+    const bool unfiltered = rgba ? Unfilter<4>(row[0], row + 1, above + 1, destination.width)
+                                 : Unfilter<3>(row[0], row + 1, above + 1, destination.width);
+    if (!unfiltered) return std::nullopt;
+    uint8_t* out = destination.bits + y * destination.pitch;
+    if (rgba) {
+      std::memcpy(out, row + 1, rowBytes);
+      SwapRedAndBlue(out, destination.width, channels, alpha);
+    } else {
+      for (uint32_t x = 0; x < destination.width; ++x) {
+        const uint8_t* pixel = row + 1 + size_t{x} * channels;
+        const uint32_t argb = alpha | uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        std::memcpy(out + size_t{x} * sizeof argb, &argb, sizeof argb);
+      }
+    }
+    std::swap(row, above);
+  }
+  // The stream must end with the last row; inflate may need the rest of the input to say so.
+  for (uint8_t spare = 0; status == Z_OK;) {
+    feed();
+    stream.next_out = &spare;
+    stream.avail_out = 1;
+    status = inflate(&stream, Z_NO_FLUSH);
+    if (stream.avail_out == 0) return std::nullopt;
+  }
+  return status == Z_STREAM_END ? std::optional<bool>(true) : std::nullopt;
+}
+
 bool DecodePng(std::span<const uint8_t> bytes, const PixelView& destination) {
   auto header = ReadPngHeader(bytes);
   if (!header || !IsSizeOf(destination, header->info)) return false;
@@ -296,6 +464,7 @@ bool DecodePng(std::span<const uint8_t> bytes, const PixelView& destination) {
       break;
   }
   if (format == 0) return DecodeThroughArgb(bytes, destination, DecodePng);
+  if (const auto plain = DecodePlainPng(bytes, *header, destination)) return *plain;
   spng_ctx* png = header->png.get();
   if (spng_decode_image(png, nullptr, 0, format, flags) != 0) return false;
   // Rows come one at a time into their place and are reordered while they are in the cache. An

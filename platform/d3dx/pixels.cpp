@@ -153,34 +153,21 @@ void EncodeBlock(D3DFORMAT format, const uint32_t colours[16], uint8_t* block) {
 
 uint32_t BlockBytes(D3DFORMAT format) { return format == D3DFMT_DXT1 ? 8 : 16; }
 
-// ---- One pixel of the byte-aligned formats: the plain RGB ones through the device layer's
-// packing, luminance and palettes here.
+// ---- One pixel of the one-byte formats, luminance and palettes; the plain RGB ones go by rows
+// through the device layer's packing.
 
-uint32_t ReadPixel(D3DFORMAT format, const uint8_t* p, const PALETTEENTRY* palette) {
-  switch (format) {
-    case D3DFMT_L8:
-      return Argb(0xFF, p[0], p[0], p[0]);
-    case D3DFMT_P8:
-      return palette != nullptr ? PaletteColour(palette[p[0]]) : CubeColour(p[0]);
-    default:
-      return *UnpackColor(format, LoadPixel(p, BitsPerPixel(format) / 8));
-  }
+uint32_t ReadPixel(D3DFORMAT format, uint8_t p, const PALETTEENTRY* palette) {
+  if (format == D3DFMT_L8) return Argb(0xFF, p, p, p);
+  return palette != nullptr ? PaletteColour(palette[p]) : CubeColour(p);
 }
 
-void WritePixel(D3DFORMAT format, uint32_t argb, uint8_t* p, const PALETTEENTRY* palette) {
-  uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
-  switch (format) {
-    // Luminance by the usual video weights (of 256).
-    case D3DFMT_L8:
-      p[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
-      break;
-    case D3DFMT_P8:
-      p[0] = palette != nullptr ? NearestEntry(argb, palette) : CubeIndex(argb);
-      break;
-    default:
-      StorePixel(p, BitsPerPixel(format) / 8, *PackColor(format, argb));
-      break;
+uint8_t WritePixel(D3DFORMAT format, uint32_t argb, const PALETTEENTRY* palette) {
+  // Luminance by the usual video weights (of 256).
+  if (format == D3DFMT_L8) {
+    uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
+    return static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
   }
+  return palette != nullptr ? NearestEntry(argb, palette) : CubeIndex(argb);
 }
 
 }  // namespace
@@ -208,7 +195,6 @@ std::optional<ArgbImage> ReadPixels(const PixelView& view, const PALETTEENTRY* p
     }
     return image;
   }
-  uint32_t bytes = BitsPerPixel(view.format) / 8;
   for (uint32_t y = 0; y < view.height; ++y) {
     const uint8_t* row = view.bits + y * view.pitch;
     uint32_t* out = &image.At(0, y);
@@ -217,8 +203,8 @@ std::optional<ArgbImage> ReadPixels(const PixelView& view, const PALETTEENTRY* p
       std::memcpy(out, row, size_t{view.width} * 4);
       continue;
     }
-    for (uint32_t x = 0; x < view.width; ++x)
-      out[x] = ReadPixel(view.format, row + x * bytes, palette);
+    if (d3d::UnpackRow(view.format, row, view.width, out)) continue;
+    for (uint32_t x = 0; x < view.width; ++x) out[x] = ReadPixel(view.format, row[x], palette);
   }
   return image;
 }
@@ -245,7 +231,6 @@ bool WritePixels(const ArgbImage& image, const PixelView& view, const PALETTEENT
     }
     return true;
   }
-  uint32_t bytes = BitsPerPixel(view.format) / 8;
   for (uint32_t y = 0; y < view.height; ++y) {
     uint8_t* row = view.bits + y * view.pitch;
     const uint32_t* in = image.pixels.data() + size_t{y} * image.width;
@@ -253,8 +238,8 @@ bool WritePixels(const ArgbImage& image, const PixelView& view, const PALETTEENT
       std::memcpy(row, in, size_t{view.width} * 4);
       continue;
     }
-    for (uint32_t x = 0; x < view.width; ++x)
-      WritePixel(view.format, in[x], row + x * bytes, palette);
+    if (d3d::PackRow(view.format, in, view.width, row)) continue;
+    for (uint32_t x = 0; x < view.width; ++x) row[x] = WritePixel(view.format, in[x], palette);
   }
   return true;
 }

@@ -10,8 +10,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -37,20 +42,7 @@ constexpr FT_Fixed kItalicShear = 0x0366A;     // 16.16: about 12 degrees of sla
 constexpr int32_t kFixedShift = 6;             // FreeType's 26.6 pixels
 constexpr int32_t kCharacterCount = 256;
 constexpr uint32_t kOpaqueMask = 0x00FFFFFF;
-
-// FreeType's library, shared by every face made in it: each font holds it, so that it outlives
-// every face, whatever order a process's ending destroys the fonts' owners and this in. Nothing
-// when FreeType cannot start.
-using SharedLibrary = std::shared_ptr<std::remove_pointer_t<FT_Library>>;
-
-SharedLibrary Library() {
-  static const SharedLibrary library = [] {
-    FT_Library made = nullptr;
-    if (FT_Init_FreeType(&made) != 0) return SharedLibrary();
-    return SharedLibrary(made, FT_Done_FreeType);
-  }();
-  return library;
-}
+constexpr uint32_t kCoverages = 256;
 
 // 26.6 to whole pixels, up.
 int32_t CeilPixels(FT_Pos value) {
@@ -64,6 +56,43 @@ int32_t RoundPixels(FT_Pos value) {
 // glyph.
 FT_ULong FromCodePage(uint8_t byte) { return CodePageCharacter(byte); }
 
+// Moves the pixel towards the text colour by coverage (0..255).
+uint32_t Blend(uint32_t pixel, uint32_t text, uint32_t coverage) {
+  constexpr uint32_t kFull = 255;
+  uint32_t blended = 0;
+  for (int shift : {0, 8, 16}) {
+    const int32_t from = static_cast<int32_t>(pixel >> shift & 0xFF);
+    const int32_t to = static_cast<int32_t>(text >> shift & 0xFF);
+    const int32_t channel =
+        from + ((to - from) * static_cast<int32_t>(coverage) + static_cast<int32_t>(kFull / 2)) /
+                   static_cast<int32_t>(kFull);
+    blended |= static_cast<uint32_t>(channel) << shift;
+  }
+  return blended;
+}
+
+// Blends of one background colour towards one text colour at every coverage: a glyph's pixels
+// mostly land on the background its cell was just filled with.
+class Shades {
+ public:
+  const std::array<uint32_t, kCoverages>& Between(uint32_t background, uint32_t text) {
+    if (!filled_ || background != background_ || text != text_) {
+      for (uint32_t coverage = 0; coverage < kCoverages; ++coverage)
+        shades_[coverage] = Blend(background, text, coverage);
+      background_ = background;
+      text_ = text;
+      filled_ = true;
+    }
+    return shades_;
+  }
+
+ private:
+  bool filled_ = false;
+  uint32_t background_ = 0;
+  uint32_t text_ = 0;
+  std::array<uint32_t, kCoverages> shades_{};
+};
+
 struct FaceFile {
   std::string path;
   int index = 0;
@@ -72,7 +101,7 @@ struct FaceFile {
 };
 
 // The file fontconfig chooses for the face (through its aliases), else for DejaVu Sans.
-bool MatchFace(const char* face, bool bold, bool italic, FaceFile* file) {
+bool MatchFaceAfresh(const char* face, bool bold, bool italic, FaceFile* file) {
   static FcConfig* config = FcInitLoadConfigAndFonts();
   if (config == nullptr) return false;
   FcPattern* pattern = FcPatternCreate();
@@ -104,46 +133,152 @@ bool MatchFace(const char* face, bool bold, bool italic, FaceFile* file) {
   return found;
 }
 
+// MatchFaceAfresh, remembered: the configuration is loaded once, so a description always matches
+// the same file, and a match costs about as much as rasterising fifty glyphs.
+bool MatchFace(const char* face, bool bold, bool italic, FaceFile* file) {
+  using Description = std::tuple<std::string, bool, bool>;
+  static std::mutex guard;
+  static std::map<Description, std::optional<FaceFile>> matches;
+  const std::lock_guard lock(guard);
+  Description description{face != nullptr ? face : "", bold, italic};
+  auto [at, added] = matches.try_emplace(std::move(description));
+  if (added) {
+    FaceFile found;
+    if (MatchFaceAfresh(face, bold, italic, &found)) at->second = std::move(found);
+  }
+  if (!at->second) return false;
+  *file = *at->second;
+  return true;
+}
+
+// Opens the fonts' faces in FreeType's one library, and keeps the faces of fonts that went, each
+// at the size it was last set to, for the next font of its file: a device reset remakes every font,
+// and a face opened afresh, or set to a size afresh, runs its hinting programs again, which costs
+// about as much as rasterising a dozen glyphs. The faces and FreeType stay until the process ends,
+// whatever order its ending lets go of the fonts in.
+class KeptFaces {
+ public:
+  KeptFaces() {
+    if (FT_Init_FreeType(&library_) != 0) library_ = nullptr;
+  }
+
+  struct Face {
+    FT_Face face = nullptr;
+    int32_t em = 0;  // pixels; 0 before a size is set
+  };
+
+  // A kept face of the file, at the em if one is, else a face opened afresh; no face when FreeType
+  // cannot open the file.
+  Face Take(const FaceFile& file, int32_t em) {
+    const std::lock_guard lock(guard_);
+    auto best = kept_.end();
+    for (auto at = kept_.begin(); at != kept_.end(); ++at) {
+      if (at->path != file.path || at->index != file.index) continue;
+      if (best == kept_.end() || at->face.em == em) best = at;
+    }
+    if (best != kept_.end()) {
+      const Face taken = best->face;
+      kept_.erase(best);
+      return taken;
+    }
+    Face opened;
+    if (library_ == nullptr ||
+        FT_New_Face(library_, file.path.c_str(), file.index, &opened.face) != 0) {
+      opened.face = nullptr;
+    }
+    return opened;
+  }
+
+  void Keep(const FaceFile& file, Face face) {
+    const std::lock_guard lock(guard_);
+    kept_.push_back({file.path, file.index, face});
+    if (kept_.size() > kMostKept) {
+      FT_Done_Face(kept_.front().face.face);
+      kept_.pop_front();
+    }
+  }
+
+ private:
+  static constexpr size_t kMostKept = 8;
+  struct Kept {
+    std::string path;
+    int index;
+    Face face;
+  };
+  std::mutex guard_;  // FreeType opens and closes faces one at a time
+  FT_Library library_ = nullptr;
+  std::deque<Kept> kept_;
+};
+
+KeptFaces& Faces() {
+  static auto* const faces = new KeptFaces;  // never destroyed: fonts may go after it would
+  return *faces;
+}
+
 }  // namespace
+
+// A character's glyph as the font draws it: loaded, hinted and rasterised once, as text is measured
+// before it is drawn (a texture font lays out every character, then draws every one).
+struct Glyph {
+  bool loaded = false;
+  bool drawable = false;  // rasterised
+  int32_t advance = 0;    // pixels
+  int32_t left = 0;       // pixels from the pen to the coverage's left column
+  int32_t top = 0;        // pixels from the baseline up to its top row
+  int32_t width = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> coverage;  // rows of width bytes, 0..255
+};
 
 class Font final : public GdiObject {
  public:
   ~Font() override {
-    if (face != nullptr) FT_Done_Face(face);
+    if (face != nullptr) Faces().Keep(file, {face, em});
   }
 
-  // Loads and renders the glyph of a character into the face's slot; false when it cannot.
-  bool Render(uint8_t character) {
-    if (!Load(character)) return false;
-    return FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+  const Glyph& GlyphOf(uint8_t character) {
+    Glyph& glyph = glyphs[character];
+    if (!glyph.loaded) Load(character, &glyph);
+    return glyph;
   }
 
-  // The character's advance in pixels.
-  int32_t Advance(uint8_t character) {
-    int32_t& advance = advances[character];
-    if (advance < 0) advance = Load(character) ? RoundPixels(face->glyph->advance.x) : 0;
-    return advance;
-  }
+  int32_t Advance(uint8_t character) { return GlyphOf(character).advance; }
 
   int32_t CellHeight() const { return ascent + descent; }
 
   LOGFONTA description{};
-  SharedLibrary library;  // kept until the face is done
+  FaceFile file;
   FT_Face face = nullptr;
+  int32_t em = 0;                  // pixels the face is set to
   int32_t ascent = 0;              // pixels above the baseline
   int32_t descent = 0;             // pixels below it
   int32_t underlineOffset = 0;     // pixels from the baseline down to the line's top
   int32_t underlineThickness = 1;  // pixels
   bool emboldened = false;
-  std::array<int32_t, kCharacterCount> advances;
 
  private:
-  bool Load(uint8_t character) {
+  void Load(uint8_t character, Glyph* glyph) {
+    glyph->loaded = true;
     const FT_UInt index = FT_Get_Char_Index(face, FromCodePage(character));
-    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return false;
-    if (emboldened) FT_GlyphSlot_Embolden(face->glyph);
-    return true;
+    if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return;
+    const FT_GlyphSlot slot = face->glyph;
+    if (emboldened) FT_GlyphSlot_Embolden(slot);
+    glyph->advance = RoundPixels(slot->advance.x);
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return;
+    const FT_Bitmap& bitmap = slot->bitmap;
+    glyph->drawable = true;
+    glyph->left = slot->bitmap_left;
+    glyph->top = slot->bitmap_top;
+    glyph->width = static_cast<int32_t>(bitmap.width);
+    glyph->rows = static_cast<int32_t>(bitmap.rows);
+    glyph->coverage.resize(static_cast<size_t>(glyph->width) * static_cast<size_t>(glyph->rows));
+    for (int32_t row = 0; row < glyph->rows; ++row) {
+      std::memcpy(glyph->coverage.data() + static_cast<size_t>(row) * bitmap.width,
+                  bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch, bitmap.width);
+    }
   }
+
+  std::array<Glyph, kCharacterCount> glyphs;
 };
 
 class DibSection final : public GdiObject {
@@ -167,6 +302,7 @@ class DeviceContext {
   COLORREF backgroundColor = RGB(255, 255, 255);
   uint32_t align = TA_LEFT | TA_TOP;
   int32_t mapMode = MM_TEXT;
+  Shades shades;
 };
 
 namespace {
@@ -194,35 +330,24 @@ void FillRect(DibSection& bitmap, int32_t left, int32_t top, int32_t right, int3
   }
 }
 
-// Moves the pixel towards the text colour by coverage (0..255).
-uint32_t Blend(uint32_t pixel, uint32_t text, uint32_t coverage) {
-  constexpr uint32_t kFull = 255;
-  uint32_t blended = 0;
-  for (int shift : {0, 8, 16}) {
-    const int32_t from = static_cast<int32_t>(pixel >> shift & 0xFF);
-    const int32_t to = static_cast<int32_t>(text >> shift & 0xFF);
-    const int32_t channel =
-        from + ((to - from) * static_cast<int32_t>(coverage) + static_cast<int32_t>(kFull / 2)) /
-                   static_cast<int32_t>(kFull);
-    blended |= static_cast<uint32_t>(channel) << shift;
-  }
-  return blended;
-}
-
-void DrawGlyph(DibSection& bitmap, const FT_GlyphSlot slot, int32_t penX, int32_t baseline,
-               uint32_t text) {
-  const FT_Bitmap& glyph = slot->bitmap;
-  const int32_t left = penX + slot->bitmap_left;
-  const int32_t top = baseline - slot->bitmap_top;
-  for (int32_t row = 0; row < static_cast<int32_t>(glyph.rows); ++row) {
-    const int32_t y = top + row;
-    if (y < 0 || y >= bitmap.height) continue;
-    const uint8_t* coverage = glyph.buffer + static_cast<ptrdiff_t>(row) * glyph.pitch;
-    uint32_t* pixels = bitmap.Row(y);
-    for (int32_t column = 0; column < static_cast<int32_t>(glyph.width); ++column) {
-      const int32_t x = left + column;
-      if (x < 0 || x >= bitmap.width || coverage[column] == 0) continue;
-      pixels[x] = Blend(pixels[x], text, coverage[column]);
+void DrawGlyph(DibSection& bitmap, const Glyph& glyph, int32_t penX, int32_t baseline,
+               uint32_t background, uint32_t text, Shades& shades) {
+  const uint32_t* onBackground = shades.Between(background, text).data();
+  const int32_t left = penX + glyph.left;
+  const int32_t top = baseline - glyph.top;
+  // The glyph's rows and columns inside the bitmap.
+  const int32_t firstRow = std::max(0, -top);
+  const int32_t endRow = std::min(glyph.rows, bitmap.height - top);
+  const int32_t firstColumn = std::max(0, -left);
+  const int32_t endColumn = std::min(glyph.width, bitmap.width - left);
+  for (int32_t row = firstRow; row < endRow; ++row) {
+    const uint8_t* coverage = glyph.coverage.data() + static_cast<ptrdiff_t>(row) * glyph.width;
+    uint32_t* pixels = bitmap.Row(top + row);
+    // No coverage blends a pixel to itself: the rows need no test for it.
+    for (int32_t column = firstColumn; column < endColumn; ++column) {
+      const uint32_t covered = coverage[column];
+      uint32_t& pixel = pixels[left + column];
+      pixel = pixel == background ? onBackground[covered] : Blend(pixel, text, covered);
     }
   }
 }
@@ -233,26 +358,30 @@ HFONT CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t ori
                   int32_t weight, uint32_t italic, uint32_t underline, uint32_t strikeOut,
                   uint32_t charSet, uint32_t outPrecision, uint32_t clipPrecision, uint32_t quality,
                   uint32_t pitchAndFamily, const char* face) {
-  SharedLibrary library = Library();
   const bool bold = weight >= kBoldWeightThreshold;
-  FaceFile file;
-  if (library == nullptr || !MatchFace(face, bold, italic != 0, &file)) return nullptr;
   auto font = std::make_unique<Font>();
-  font->library = std::move(library);
-  if (FT_New_Face(font->library.get(), file.path.c_str(), file.index, &font->face) != 0) {
-    font->face = nullptr;
-    return nullptr;
-  }
-  FT_Face ftFace = font->face;
+  if (!MatchFace(face, bold, italic != 0, &font->file)) return nullptr;
+  const FaceFile& file = font->file;
   int32_t em = kDefaultEmHeight;
   if (height < 0) em = -height;
+  const KeptFaces::Face taken = Faces().Take(file, height > 0 ? 0 : em);
+  font->face = taken.face;
+  font->em = taken.em;
+  if (font->face == nullptr) return nullptr;
+  FT_Face ftFace = font->face;
+  FT_Set_Transform(ftFace, nullptr, nullptr);  // a kept face may be slanted
   // A cell height: the largest em whose cell (rounded out to whole pixels) fits it.
   if (height > 0) {
     em = std::max(1, static_cast<int32_t>(static_cast<double>(height) * ftFace->units_per_EM /
                                           (ftFace->ascender - ftFace->descender)));
   }
   while (true) {
-    if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(em)) != 0) return nullptr;
+    // Setting the size the face already has would run its hinting programs again.
+    if (em != font->em) {
+      font->em = 0;
+      if (FT_Set_Pixel_Sizes(ftFace, 0, static_cast<FT_UInt>(em)) != 0) return nullptr;
+      font->em = em;
+    }
     font->ascent = CeilPixels(ftFace->size->metrics.ascender);
     font->descent = CeilPixels(-ftFace->size->metrics.descender);
     if (height <= 0 || em == 1 || font->CellHeight() <= height) break;
@@ -268,7 +397,6 @@ HFONT CreateFontA(int32_t height, int32_t width, int32_t escapement, int32_t ori
       static_cast<int32_t>(std::lround(-ftFace->underline_position * pixelsPerUnit));
   font->underlineThickness =
       std::max(1, static_cast<int32_t>(std::lround(ftFace->underline_thickness * pixelsPerUnit)));
-  font->advances.fill(-1);
 
   LOGFONTA& description = font->description;
   description.lfHeight = height;
@@ -418,8 +546,8 @@ bool ExtTextOutA(HDC dc, int32_t x, int32_t y, uint32_t options, const RECT* rec
   FillRect(bitmap, left, baseline - font.ascent, left + width, baseline + font.descent, background);
   int32_t pen = left;
   for (uint32_t i = 0; i < count; ++i) {
-    if (font.Render(static_cast<uint8_t>(text[i]))) {
-      DrawGlyph(bitmap, font.face->glyph, pen, baseline, ink);
+    if (const Glyph& glyph = font.GlyphOf(static_cast<uint8_t>(text[i])); glyph.drawable) {
+      DrawGlyph(bitmap, glyph, pen, baseline, background, ink, dc->shades);
     }
     if (font.description.lfUnderline != 0) {
       const int32_t lineTop = baseline + font.underlineOffset - font.underlineThickness / 2;

@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -56,6 +57,36 @@ void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
   auto checked = reinterpret_cast<const Bytef*>(out.data() + typeAt);
   AppendBigEndian(out,
                   static_cast<uint32_t>(crc32(0, checked, static_cast<uInt>(4 + data.size()))));
+}
+
+// A PNG of 8-bit samples from its scanlines (each a filter byte and the filtered row), the
+// compressed data cut into `pieces` IDAT chunks of about equal size.
+std::vector<uint8_t> PngOfScanlines(const d3dx::ArgbImage& image, uint8_t colourType,
+                                    bool interlaced, const std::vector<uint8_t>& scanlines,
+                                    size_t pieces) {
+  std::vector<uint8_t> compressed(compressBound(static_cast<uLong>(scanlines.size())));
+  uLongf compressedSize = static_cast<uLongf>(compressed.size());
+  compress(compressed.data(), &compressedSize, scanlines.data(),
+           static_cast<uLong>(scanlines.size()));
+  compressed.resize(compressedSize);
+
+  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  AppendBigEndian(header, image.width);
+  AppendBigEndian(header, image.height);
+  const uint8_t kDepthTypeDeflateAdaptiveInterlace[] = {8, colourType, 0, 0,
+                                                        static_cast<uint8_t>(interlaced ? 1 : 0)};
+  header.insert(header.end(), std::begin(kDepthTypeDeflateAdaptiveInterlace),
+                std::end(kDepthTypeDeflateAdaptiveInterlace));
+  AppendChunk(out, "IHDR", header);
+  const size_t step = (compressed.size() + pieces - 1) / pieces;
+  for (size_t from = 0; from < compressed.size(); from += step) {
+    const auto first = compressed.begin() + static_cast<ptrdiff_t>(from);
+    AppendChunk(out, "IDAT",
+                {first, first + static_cast<ptrdiff_t>(std::min(step, compressed.size() - from))});
+  }
+  AppendChunk(out, "IEND", {});
+  return out;
 }
 
 struct TurboFree {
@@ -113,23 +144,38 @@ std::vector<uint8_t> EncodeInterlacedPng(const d3dx::ArgbImage& image) {
       }
     }
   }
-  std::vector<uint8_t> compressed(compressBound(static_cast<uLong>(scanlines.size())));
-  uLongf compressedSize = static_cast<uLongf>(compressed.size());
-  compress(compressed.data(), &compressedSize, scanlines.data(),
-           static_cast<uLong>(scanlines.size()));
-  compressed.resize(compressedSize);
+  constexpr uint8_t kRgba = 6;
+  return PngOfScanlines(image, kRgba, true, scanlines, 1);
+}
 
-  std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  std::vector<uint8_t> header;
-  AppendBigEndian(header, image.width);
-  AppendBigEndian(header, image.height);
-  const uint8_t kDepthRgbaDeflateAdaptiveAdam7[] = {8, 6, 0, 0, 1};
-  header.insert(header.end(), std::begin(kDepthRgbaDeflateAdaptiveAdam7),
-                std::end(kDepthRgbaDeflateAdaptiveAdam7));
-  AppendChunk(out, "IHDR", header);
-  AppendChunk(out, "IDAT", compressed);
-  AppendChunk(out, "IEND", {});
-  return out;
+std::vector<uint8_t> EncodeFilteredPng(const d3dx::ArgbImage& image, bool alpha, uint8_t filter,
+                                       size_t pieces) {
+  const size_t channels = alpha ? 4 : 3;
+  const size_t rowBytes = image.width * channels;
+  const std::vector<uint8_t> rgba = Rgba(image);
+  std::vector<uint8_t> rows;  // unfiltered
+  for (size_t pixel = 0; pixel < rgba.size(); pixel += 4)
+    rows.insert(rows.end(), rgba.begin() + static_cast<ptrdiff_t>(pixel),
+                rgba.begin() + static_cast<ptrdiff_t>(pixel + channels));
+  // The byte before (a), above (b) and above before (c), zero outside the image.
+  const auto at = [&](size_t y, size_t i, int dy, int di) -> int {
+    if ((dy < 0 && y == 0) || (di < 0 && i < channels)) return 0;
+    return rows[(y + static_cast<size_t>(dy)) * rowBytes + i - (di < 0 ? channels : 0)];
+  };
+  std::vector<uint8_t> scanlines;
+  for (size_t y = 0; y < image.height; ++y) {
+    scanlines.push_back(filter);
+    for (size_t i = 0; i < rowBytes; ++i) {
+      const int a = at(y, i, 0, -1), b = at(y, i, -1, 0), c = at(y, i, -1, -1);
+      const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+      const int predictions[] = {0, a, b, (a + b) / 2,
+                                 pa <= pb && pa <= pc ? a : (pb <= pc ? b : c)};
+      const int prediction = filter < std::size(predictions) ? predictions[filter] : 0;
+      scanlines.push_back(static_cast<uint8_t>(rows[y * rowBytes + i] - prediction));
+    }
+  }
+  constexpr uint8_t kRgb = 2, kRgba = 6;
+  return PngOfScanlines(image, alpha ? kRgba : kRgb, false, scanlines, pieces);
 }
 
 std::vector<uint8_t> EncodeGreyPng(const d3dx::ArgbImage& image) {

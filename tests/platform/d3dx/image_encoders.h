@@ -13,6 +13,10 @@ std::vector<uint8_t> EncodeJpeg(const d3dx::ArgbImage& image, int quality);
 std::vector<uint8_t> EncodeTga(const d3dx::ArgbImage& image);
 // An RGBA PNG stored in the seven passes of Adam7 interlacing.
 std::vector<uint8_t> EncodeInterlacedPng(const d3dx::ArgbImage& image);
+// An RGB or RGBA PNG whose every row has the one filter (0 none to 4 Paeth; above, no filter PNG
+// has, the rows as they are), its compressed data in `pieces` IDAT chunks.
+std::vector<uint8_t> EncodeFilteredPng(const d3dx::ArgbImage& image, bool alpha, uint8_t filter,
+                                       size_t pieces);
 // Files of one grey channel: each pixel's red.
 std::vector<uint8_t> EncodeGreyPng(const d3dx::ArgbImage& image);
 std::vector<uint8_t> EncodeGreyJpeg(const d3dx::ArgbImage& image, int quality);

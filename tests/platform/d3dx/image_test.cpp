@@ -161,6 +161,29 @@ TEST(D3dxFilter, ColourKeyAndMipChain) {
   }
 }
 
+// A box-filtered level's pixel is its block's mean, each channel rounded half up on its own: full
+// channels beside each other must not carry into their neighbours.
+TEST(D3dxFilter, MipLevelsRoundEachChannelsMean) {
+  const struct {
+    uint32_t width, height;
+    std::vector<uint32_t> pixels;
+    uint32_t mean;
+  } cases[] = {
+      {2, 2, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFEFEFEFE}, 0xFFFFFFFF},  // 254.75 up
+      {2, 2, {0x00000000, 0x00000000, 0x00000000, 0x02010302}, 0x01000101},  // 0.5 up, 0.25 down
+      {2, 2, {0x10FF0080, 0x20FF0081, 0x30000082, 0x40000083}, 0x28800082},
+      {2, 1, {0x01020304, 0x02030405}, 0x02030405},  // 1.5 up
+      {1, 2, {0xFF000000, 0x00FF00FF}, 0x80800080},
+  };
+  for (const auto& c : cases) {
+    ArgbImage block(c.width, c.height);
+    block.pixels = c.pixels;
+    const std::vector<ArgbImage> chain = BuildMipChain(block, 2, D3DX_FILTER_BOX);
+    ASSERT_EQ(1u, chain.size());
+    EXPECT_EQ(c.mean, chain[0].At(0, 0)) << std::hex << c.pixels[0];
+  }
+}
+
 TEST(D3dxNormalMap, SlopesFromTheChosenChannel) {
   // Flat ground points straight out of the surface.
   auto flat = ComputeNormalMapImage(Solid(4, 4, 0xFF808080), 0, D3DX_CHANNEL_RED, 1);
@@ -262,6 +285,36 @@ TEST(D3dxImageFile, DecodesEveryReadableFileType) {
     ASSERT_TRUE(pixels.has_value());
     EXPECT_LE(MaxChannelError(*c.expected, *pixels), c.tolerance);
   }
+}
+
+// PNG rows of every filter, RGB and RGBA, their data in one IDAT chunk or several, decode to the
+// picture exactly in both four-byte layouts; a row of no filter PNG has is refused.
+TEST(D3dxImageFile, PngFiltersAreUndoneExactly) {
+  ArgbImage picture = d3dx_test::Picture(37, 9);
+  // Noise over the gradient, so that Paeth's three predictions all come up.
+  for (size_t i = 0; i < picture.pixels.size(); ++i)
+    picture.pixels[i] ^= static_cast<uint32_t>(i * 2654435761u) & 0x3F1F3F7Fu;
+  ArgbImage opaque = picture;
+  for (uint32_t& pixel : opaque.pixels) pixel |= 0xFF000000u;
+  for (const bool alpha : {false, true}) {
+    for (uint8_t filter = 0; filter <= 4; ++filter) {
+      for (const size_t pieces : {size_t{1}, size_t{3}}) {
+        SCOPED_TRACE(testing::Message() << "alpha " << alpha << ", filter " << int{filter} << ", "
+                                        << pieces << " IDAT");
+        const auto file = d3dx_test::EncodeFilteredPng(picture, alpha, filter, pieces);
+        for (const D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8}) {
+          ArgbImage decoded(picture.width, picture.height);
+          PixelView view = ViewOf(decoded);
+          view.format = format;
+          ASSERT_TRUE(DecodeImageInto(file, view));
+          EXPECT_EQ(alpha && format == D3DFMT_A8R8G8B8 ? picture.pixels : opaque.pixels,
+                    decoded.pixels);
+        }
+      }
+    }
+  }
+  ArgbImage decoded(picture.width, picture.height);
+  EXPECT_FALSE(DecodeImageInto(d3dx_test::EncodeFilteredPng(picture, true, 5, 1), ViewOf(decoded)));
 }
 
 // Decoding into memory of a format, rows padded, gives the bytes the ARGB picture of the file

@@ -125,6 +125,40 @@ TEST(GdiText, HighBytesAreWindows1252Characters) {
   EXPECT_EQ(canvas.Extent("\xE9").cx, plain.Extent("e").cx);
 }
 
+// Text is blended towards its colour from the background's; colours changed between strings on
+// one device context must blend as they do on a fresh one, darker text on lighter ground as well.
+// (The second string covers the first: upright, its ink stays inside the cell it fills.)
+TEST(GdiText, ColoursChangedBetweenStringsBlendAsOnAFreshContext) {
+  TextCanvas fresh(Font("DejaVu Sans", -16));
+  SetTextColor(fresh.dc(), RGB(20, 200, 90));
+  SetBkColor(fresh.dc(), RGB(240, 30, 128));
+  fresh.Draw("Hi", 3, 4);
+  TextCanvas reused(Font("DejaVu Sans", -16));
+  reused.Draw("Hi", 3, 4);
+  SetTextColor(reused.dc(), RGB(20, 200, 90));
+  SetBkColor(reused.dc(), RGB(240, 30, 128));
+  reused.Draw("Hi", 3, 4);
+  EXPECT_EQ(reused.Pixels(), fresh.Pixels());
+}
+
+// A font made after others of its file went draws as it did when it was the first, whatever size
+// the faces it may take over were last set to.
+TEST(GdiText, FontsMadeAgainDrawAsTheFirstDid) {
+  const auto draw = [](int32_t height, int32_t weight = FW_NORMAL, bool italic = false) {
+    TextCanvas canvas(Font("DejaVu Sans", height, weight, italic));
+    canvas.Draw("Wavy", 2, 2);
+    return canvas.Pixels();
+  };
+  const auto upright = draw(-16), cell = draw(20), slanted = draw(-16, FW_NORMAL, true);
+  draw(-30);
+  draw(-16, FW_BOLD);
+  EXPECT_EQ(draw(-16), upright);
+  EXPECT_EQ(draw(20), cell);
+  draw(-30);
+  EXPECT_EQ(draw(-16, FW_NORMAL, true), slanted);
+  EXPECT_EQ(draw(20), cell);
+}
+
 TEST(GdiText, DeviceContextAnswersAndMulDivRounds) {
   TextCanvas canvas(Font("DejaVu Sans", -16));
   EXPECT_EQ(GetDeviceCaps(canvas.dc(), LOGPIXELSY), 96);
