@@ -32,7 +32,9 @@ using namespace std::chrono_literals;
 
 struct Site {
   const char* mission;
-  const char* window;  // what a pilot looks for from the window at 1,000 ft
+  // What a pilot looks for from the window at 1,000 ft. At Apollo 11 West crater lies some 200 m
+  // ahead then, under the window's lower edge.
+  const char* window;
   const char* ground;  // what a crew would look for first beside the LM
   // Spot View 1's orbit about the LM on the ground, degrees: its bearing from the LM (from north
   // through east), across the LM from the landmark and a little aside, so that the landmark stands
@@ -41,7 +43,7 @@ struct Site {
   float yaw, pitch;
 };
 constexpr Site Sites[] = {
-    {"Apollo 11", "West crater", "Little West crater", 250, -15},
+    {"Apollo 11", "the plain beyond West crater", "Little West crater", 250, -15},
     {"Apollo 12", "Surveyor crater and Head crater", "Surveyor crater and the Surveyor", 295, -10},
     {"Apollo 13", "Cone crater and the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
     {"Apollo 14", "Cone crater and the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
