@@ -32,8 +32,9 @@ using namespace std::chrono_literals;
 
 struct Site {
   const char* mission;
-  // What a pilot looks for from the window at 1,000 ft. At Apollo 11 West crater lies some 200 m
-  // ahead then, under the window's lower edge.
+  // What a pilot looks for from the window at 1,000 ft, looking west along the approach. At Apollo
+  // 11 West crater lies some 200 m ahead then, under the window's lower edge; Cone crater and
+  // Hadley Delta lie behind or aside.
   const char* window;
   const char* ground;  // what a crew would look for first beside the LM
   // Spot View 1's orbit about the LM on the ground, degrees: its bearing from the LM (from north
@@ -44,10 +45,11 @@ struct Site {
 };
 constexpr Site Sites[] = {
     {"Apollo 11", "the plain beyond West crater", "Little West crater", 250, -15},
-    {"Apollo 12", "Surveyor crater and Head crater", "Surveyor crater and the Surveyor", 295, -10},
-    {"Apollo 13", "Cone crater and the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
-    {"Apollo 14", "Cone crater and the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
-    {"Apollo 15", "Hadley Rille and Hadley Delta", "Hadley Delta", 0, -4},
+    {"Apollo 12", "Head, Surveyor and Middle Crescent craters", "Surveyor crater and the Surveyor",
+     295, -10},
+    {"Apollo 13", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
+    {"Apollo 14", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
+    {"Apollo 15", "Hadley Rille's far wall", "Hadley Delta", 0, -4},
     {"Apollo 16", "Spook and Flag craters, South Ray's rays", "Stone Mountain", 20, -4},
     {"Apollo 17", "the South Massif and Camelot", "the South Massif and the light mantle", 61, -4},
 };
@@ -57,8 +59,8 @@ constexpr int FlightFrameRate = 8;
 constexpr float WindowFeet = 1000;
 // Spot View 1's distance from the LM, world units: its reset distance.
 constexpr float SpotDistance = 45;
-constexpr uint32_t Cell = 480;              // pixels across one picture of the sheet
-constexpr uint32_t LabelHeight = 30;        // pixels of the names under a row
+constexpr uint32_t Cell = 480;        // pixels across one picture of the sheet
+constexpr uint32_t LabelHeight = 30;  // pixels of the names under a row
 // The relief map's half side, world units: the fine and medium tiles about the target.
 constexpr float ReliefReach = 4096;
 // A pixel brighter than this (of 255, the mean of its channels) shows lit ground or LM.

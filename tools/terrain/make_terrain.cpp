@@ -403,11 +403,12 @@ float GridHeight(const engine::HeightGrid& grid, const TileLayout& tile, float x
 }
 
 // The ground's slope (dh/dx, dh/dz) at x, z as tile k's picture shows it: from the finest grid
-// that holds the point and whose samples are no closer than the picture's pixels. A coarse tile is seen from high up, where the finer tiles are not drawn; shaded
-// from its own samples alone, a crater a few of them wide lost its shadow and the landmarks near
-// the site blurred into the plain. A grid finer than the pixels would fill them with craters
-// smaller than a pixel, which the drawn tile shows as a mosaic. Toward a finer grid's edge the
-// two slopes blend, so that no square shows where its detail ends.
+// that holds the point and whose samples are no closer than the picture's pixels. A coarse tile is
+// seen from high up, where the finer tiles are not drawn; shaded from its own samples alone, a
+// crater a few of them wide lost its shadow and the landmarks near the site blurred into the plain.
+// A grid finer than the pixels would fill them with craters smaller than a pixel, which the drawn
+// tile shows as a mosaic. Toward a finer grid's edge the two slopes blend, so that no square shows
+// where its detail ends.
 std::array<float, 2> PictureSlope(const std::vector<engine::HeightGrid>& grids, size_t k, float x,
                                   float z, float pixel) {
   // A tile's own samples over half their spacing, as its picture always was; a finer grid's over
@@ -422,8 +423,8 @@ std::array<float, 2> PictureSlope(const std::vector<engine::HeightGrid>& grids, 
   std::array<float, 2> result = slope(k);
   for (size_t j = k; j-- > 0 && grids[j].spacing >= pixel;) {
     const TileLayout& finer = LandTileLayout[j];
-    const float inside = std::min({x - finer.x, finer.x + finer.Extent() - x, z - finer.z,
-                                   finer.z + finer.Extent() - z});
+    const float inside = std::min(
+        {x - finer.x, finer.x + finer.Extent() - x, z - finer.z, finer.z + finer.Extent() - z});
     const float w = Smoothstep(0, 0.05f * finer.Extent(), inside);
     if (w <= 0) continue;
     const std::array<float, 2> fine = slope(j);
