@@ -59,8 +59,9 @@ void StartViewSurface() {
 // a black panel. It fades out as the LM climbs to the surface's far plane: in orbit the Moon
 // below is the Orbital scene's own, which the surface does not draw.
 void DrawReflectedGround(const d3dx::D3DXVECTOR3& looking) {
-  const float height = static_cast<float>(AltitudeAboveGround / WorldScale);
-  const float shown = 1.0f - std::clamp(height / WindowViewFar, 0.0f, 1.0f);
+  const float reach = WindowViewFar * WorldScale;  // feet
+  if (reach <= 0.0f) return;
+  const float shown = 1.0f - std::clamp(AltitudeAboveGround / reach, 0.0f, 1.0f);
   if (shown <= 0.0f) return;
   // The camera turns about no axis of its look, so a level plane's horizon crosses the picture
   // level, the tangent of its pitch below the middle, in halves of the picture.
