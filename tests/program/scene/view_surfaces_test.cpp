@@ -131,6 +131,9 @@ TEST_F(ViewSurfacesTest, TheWindowSurfacesHoldTheSkyAndTheComposedLayerOnTheFoil
   BuildAscentStage();
   BuildDescentStage();
   CreateCameraPivot();
+  // High above the ground, the window surface holds the sky alone.
+  WorldScale = 1.45f;
+  AltitudeAboveGround = 10000;
   RenderWindowSurfaces();
   EXPECT_EQ(DrawsInto(WindowViewSurface), (std::vector<std::string>{"sky"}));
   EXPECT_EQ(DrawsInto(WindowOverlaySurface), (std::vector<std::string>{"2D", "2D"}));
