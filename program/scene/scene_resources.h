@@ -12,6 +12,12 @@
 // each surface flight sets it back.
 inline constexpr d3dx::D3DXVECTOR3 SurfaceSunDirection{-1.0f, -0.25f, 0.001f};
 
+// The window view surface, the LM's foils' picture of what lies about it: its side, field and far
+// plane.
+inline constexpr int32_t WindowViewSide = 128;   // pixels
+inline constexpr float WindowViewAngle = 90.0f;  // degrees
+inline constexpr float WindowViewFar = 5000.0f;  // world units
+
 // Creates the four lights from their records and switches the near point light on.
 void CreateLights();
 // The near point light's colour as built: the cabin's light, dimmed from the hatch on an EVA,

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/placement.h"
+#include "program/scene/scene_resources.h"
 #include "program/scene/scene_state.h"
 
 namespace {
@@ -25,6 +28,8 @@ constexpr float LeastMarkerWidth = 0.025f;  // radians across, seen from the LM
 constexpr float OverlayWidth = 64.0f;   // pixels of WindowOverlaySurface
 constexpr float OverlayHeight = 128.0f;
 constexpr uint32_t White = 0xFFFFFFFF;
+// The regolith under a low sun, as the foils show it (red, green, blue; the alpha fades it).
+constexpr uint32_t ReflectedGroundColour = 0x6A6A66;
 constexpr uint32_t SameAsFirst = engine::EngineScreen2DDraw::kSameAsFirst;
 // Blend factors of the composed layer, and those the 2D drawing keeps otherwise.
 constexpr int32_t SourceAlpha = 2, InverseSourceColour = 3;
@@ -47,6 +52,29 @@ void StartViewSurface() {
   const ScreenPlace place = ViewSurfaceOnScreen();
   ViewSurface->ShowOver(place.left, place.top, place.right, place.bottom);
   ViewSurface->StartRender(true);
+}
+
+// The sunlit ground below the horizon in the window view surface, so that the foils near the
+// surface show it below the black sky, as foil does, not the sky alone, which made the LM's front
+// a black panel. It fades out as the LM climbs to the surface's far plane: in orbit the Moon
+// below is the Orbital scene's own, which the surface does not draw.
+void DrawReflectedGround(const d3dx::D3DXVECTOR3& looking) {
+  const float reach = WindowViewFar * WorldScale;  // feet
+  if (reach <= 0.0f) return;
+  const float shown = 1.0f - std::clamp(AltitudeAboveGround / reach, 0.0f, 1.0f);
+  if (shown <= 0.0f) return;
+  // The camera turns about no axis of its look, so a level plane's horizon crosses the picture
+  // level, the tangent of its pitch below the middle, in halves of the picture.
+  const float pitch = std::atan2(looking.y, std::hypot(looking.x, looking.z));
+  const float tanHalfField = std::tan(WindowViewAngle * std::numbers::pi_v<float> / 360.0f);
+  const float side = static_cast<float>(WindowViewSide);
+  const float horizon = std::clamp((1.0f + std::tan(pitch) / tanHalfField) / 2, 0.0f, 1.0f) * side;
+  if (horizon >= side) return;
+  const uint32_t ground =
+      static_cast<uint32_t>(std::lround(shown * 255.0f)) << 24 | ReflectedGroundColour;
+  Screen2DDraw->Begin();
+  Screen2DDraw->DrawFilledBox(0, horizon, side, side, ground, ground, ground, ground);
+  Screen2DDraw->End();
 }
 
 }  // namespace
@@ -113,20 +141,19 @@ void RenderViewSurfaceFixed() {
 }
 
 void RenderWindowSurfaces() {
-  if (SpotViewFlag || ExteriorViewFlag) {
-    WindowViewSurface->SetCamera(CameraLookAt.x, CameraLookAt.y, CameraLookAt.z,
-                                 ViewCameraPosition.x, ViewCameraPosition.y, ViewCameraPosition.z);
-  } else {
-    const d3dx::D3DXVECTOR3 eye =
-        CameraMesh->TransformVector(engine::EngineGlobals::MakeVector(0, 0, 1));
-    const d3dx::D3DXVECTOR3 at =
-        CameraMesh->TransformVector(engine::EngineGlobals::MakeVector(0, 0, 0));
-    WindowViewSurface->SetCamera(eye.x, eye.y, eye.z, at.x, at.y, at.z);
-  }
+  const bool outside = SpotViewFlag || ExteriorViewFlag;
+  const d3dx::D3DXVECTOR3 eye =
+      outside ? d3dx::D3DXVECTOR3{CameraLookAt.x, CameraLookAt.y, CameraLookAt.z}
+              : CameraMesh->TransformVector(engine::EngineGlobals::MakeVector(0, 0, 1));
+  const d3dx::D3DXVECTOR3 at =
+      outside ? d3dx::D3DXVECTOR3{ViewCameraPosition.x, ViewCameraPosition.y, ViewCameraPosition.z}
+              : CameraMesh->TransformVector(engine::EngineGlobals::MakeVector(0, 0, 0));
+  WindowViewSurface->SetCamera(eye.x, eye.y, eye.z, at.x, at.y, at.z);
   WindowViewSurface->StartRender(true);
   Atmosphere->SetSkyState(-1, -1);
   Atmosphere->RenderSky();
   Atmosphere->SetSkyState(0, -1);
+  if (MissionType != OrbitalMission) DrawReflectedGround(at - eye);
   WindowViewSurface->EndRender();
   if (MissionType == OrbitalMission)
     CMShinyMesh->SetTexture(WindowViewSurface->GetTexture(), -1.0f);

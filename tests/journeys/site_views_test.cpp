@@ -1,12 +1,13 @@
 // Every landing site as a pilot who knows it would look it over, through the OpenGL device on
-// Mesa's software rasteriser: from the cockpit with the LM held over its landing target at 1,000
-// ft, and from Spot View 1 with the LM on the ground there. The pictures are laid out in
-// site_views.png in the build folder (the site_views target), one row a site (Apollo 11 to 17):
-// the cockpit, the ground, and a shaded relief of the site's height grid about the target (marked
-// red, north up, lit from the east; the Surveyor ringed yellow), with the site and the landmark a
-// pilot looks for named under them. The journey asks that every view shows lit ground, not a
-// mostly black picture, and that no two sites look alike in their large shapes, with the small
-// craters averaged away.
+// Mesa's software rasteriser: Approach P64 flown by the guidance, seen from the cockpit as it
+// passes 1,000 ft, then from Spot View 1 after its touchdown, turned (as the orbit keys turn it)
+// to look past the LM at the site's near landmark. The pictures are laid out in site_views.png in
+// the build folder (the site_views target), one row a site (Apollo 11 to 17): the cockpit, the
+// ground, and a shaded relief of the site's height grid about the target (marked red, north up,
+// lit from the east; the Surveyor ringed yellow), with the site and the landmarks a pilot looks
+// for named under them. The journey asks that every view shows lit ground, not a mostly black
+// picture, and that no two sites look alike in their large shapes, with the small craters averaged
+// away.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "program/scene/views.h"
 #include "tests/journeys/journey.h"
 #include "tools/common/canvas.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
@@ -30,18 +32,35 @@ using namespace std::chrono_literals;
 
 struct Site {
   const char* mission;
-  const char* landmark;  // what a pilot looks for first there
+  // What a pilot looks for from the window at 1,000 ft, looking west along the approach. At Apollo
+  // 11 West crater lies some 200 m ahead then, under the window's lower edge; Cone crater and
+  // Hadley Delta lie behind or aside.
+  const char* window;
+  const char* ground;  // what a crew would look for first beside the LM
+  // Spot View 1's orbit about the LM on the ground, degrees: its bearing from the LM (from north
+  // through east), across the LM from the landmark and a little aside, so that the landmark stands
+  // beyond the LM and beside it, not behind it; and how far below level (negative: above) the
+  // camera stands.
+  float yaw, pitch;
 };
-constexpr Site Sites[] = {{"Apollo 11", "West crater"},
-                          {"Apollo 12", "Surveyor crater and the Surveyor"},
-                          {"Apollo 13", "Cone crater"},
-                          {"Apollo 14", "Cone crater"},
-                          {"Apollo 15", "Hadley Rille and Hadley Delta"},
-                          {"Apollo 16", "South Ray and Stone Mountain"},
-                          {"Apollo 17", "South Massif"}};
-constexpr double PivotAboveFootpads = 7.9;  // world units
-constexpr uint32_t Cell = 480;              // pixels across one picture of the sheet
-constexpr uint32_t LabelHeight = 30;        // pixels of the names under a row
+constexpr Site Sites[] = {
+    {"Apollo 11", "the plain beyond West crater", "Little West crater", 250, -15},
+    {"Apollo 12", "Head, Surveyor and Middle Crescent craters", "Surveyor crater and the Surveyor",
+     295, -10},
+    {"Apollo 13", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
+    {"Apollo 14", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
+    {"Apollo 15", "Hadley Rille's far wall", "Hadley Delta", 0, -4},
+    {"Apollo 16", "Spook and Flag craters, South Ray's rays", "Stone Mountain", 20, -4},
+    {"Apollo 17", "the South Massif and Camelot", "the South Massif and the light mantle", 61, -4},
+};
+// The guidance's frames, a second of the flight's clock: few, so that the flights' descents cost
+// the software rasteriser little, enough that the guidance flies them as at any rate.
+constexpr int FlightFrameRate = 8;
+constexpr float WindowFeet = 1000;
+// Spot View 1's distance from the LM, world units: its reset distance.
+constexpr float SpotDistance = 45;
+constexpr uint32_t Cell = 480;        // pixels across one picture of the sheet
+constexpr uint32_t LabelHeight = 30;  // pixels of the names under a row
 // The relief map's half side, world units: the fine and medium tiles about the target.
 constexpr float ReliefReach = 4096;
 // A pixel brighter than this (of 255, the mean of its channels) shows lit ground or LM.
@@ -146,24 +165,40 @@ class SiteViews : public journey::Journey {
     SetFontFile(MAROVIN_GENERATOR_FONT);
     Journey::SetUp();
   }
-  // The LM held still over the landing target, its footpads `feet` above the levelled ground, a
-  // moment for the view to be chosen there, then a second in `view`, and its picture then. Every
-  // frame costs the software rasteriser the most of the sheet's time.
-  void LookFrom(double feet, ViewIndex view, d3dx::ArgbImage& picture) {
-    const auto hold = [feet] {
-      LMPosition = {LandingSpot.EastWest, LevelledGround + PivotAboveFootpads + feet / WorldScale,
-                    LandingSpot.NorthSouth};
+  // Approach P64 from the launcher, flown by the guidance: the commander's window view as the LM
+  // passes 1,000 ft; then the LM standing upright where the guidance sets it down, a little short
+  // of the target (flying on to the touchdown would cost the rasteriser minutes more), seen from
+  // Spot View 1 where the site's orbit puts it.
+  void FlyTheApproach(const Site& site, d3dx::ArgbImage& cockpit, d3dx::ArgbImage& ground) {
+    StartPastTheFlyby(site.mission, "Approach P64");
+    Do("the frame rate and the view", [] {
+      journey::PaceFrames(FlightFrameRate);
+      SelectView(VirtualView1);
+    });
+    WaitFor(
+        "1,000 ft", [] { return AltitudeAboveGround <= WindowFeet; }, 120s);
+    Do("the cockpit's picture", [&cockpit] { cockpit = Picture(); });
+    const auto stand = [] {
+      LMPosition = {LandingSpot.EastWest + ApproachTouchdown,
+                    LevelledGround + PivotAboveFootpads + StandClear, LandingSpot.NorthSouth};
       LMVelocity = {0, 0, 0};
     };
-    Fly(250ms, hold);
-    Do("the view", [view] { SelectView(view); });
-    // Chosen where the LM is held and reset (the S key), Spot View 1's camera stands level with
-    // it at the same distance and bearing at every site.
-    if (view == SpotView1) Press(engine::scan::kS);  // Reset Spot View
-    Fly(1s, hold);
-    Do("the picture", [&picture] { picture = Picture(); });
+    // The flight begun again, the LM upright as at its start, and held there.
+    StartFlying();
+    Fly(250ms, stand);
+    Do("Spot View 1 turned to the landmark", [&site] {
+      CameraOrbitYaw = site.yaw;
+      CameraOrbitPitch = site.pitch;
+      CameraOrbitDistance = SpotDistance;
+      SelectView(SpotView1);
+    });
+    Fly(1s, stand);
+    Do("the ground's picture", [&ground] { ground = Picture(); });
   }
   static constexpr double LevelledGround = 5;  // world units, the height every target lies at
+  static constexpr double PivotAboveFootpads = 7.9;
+  // Held just clear of the ground: a tilted LM's lowest footpad in it would be a crash.
+  static constexpr double StandClear = 5 / 1.45;
 };
 
 TEST_F(SiteViews, EachSiteLooksLikeItsPlace) {
@@ -172,10 +207,7 @@ TEST_F(SiteViews, EachSiteLooksLikeItsPlace) {
   };
   std::array<Row, std::size(Sites)> rows;
   for (size_t s = 0; s < std::size(Sites); ++s) {
-    StartPastTheFlyby(Sites[s].mission, "Approach P64");
-    LookFrom(1000, CockpitView1, rows[s].cockpit);
-    // Held just clear of the ground: a tilted LM's lowest footpad in it would be a crash.
-    LookFrom(5, SpotView1, rows[s].ground);
+    FlyTheApproach(Sites[s], rows[s].cockpit, rows[s].ground);
     Do("the relief", [&relief = rows[s].relief] { relief = Relief(Cell * 3 / 4); });
     LeaveFlight();
   }
@@ -196,8 +228,8 @@ TEST_F(SiteViews, EachSiteLooksLikeItsPlace) {
     place(rows[s].cockpit, 0, top);
     place(rows[s].ground, Cell, top);
     place(Resized(rows[s].relief, height, height), 2 * Cell, top);
-    const std::string label = std::string(Sites[s].mission) + ": " + Sites[s].landmark +
-                              "   (cockpit at 1,000 ft; Spot View 1 on the ground; relief map)";
+    const std::string label = std::string(Sites[s].mission) + ": " + Sites[s].window +
+                              " at 1,000 ft; " + Sites[s].ground + " on the ground";
     Text(sheet, label, 8, static_cast<float>(top + height + LabelHeight - 9), 15, Grey(230));
   }
   WritePng(MAROVIN_SITE_VIEWS, sheet);

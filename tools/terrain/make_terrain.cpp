@@ -389,24 +389,59 @@ float FeatureAlbedo(const Ground& g, float x, float z) {
   return extra;
 }
 
-// The tile's picture: its heights shaded by a low sun from +x; the albedo from the Moon map and
-// the features, with the steep walls lighter, where fresh rock shows.
-ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const Ground& g,
+// A grid's height at world x, z, bilinear, clamped to its edges.
+float GridHeight(const engine::HeightGrid& grid, const TileLayout& tile, float x, float z) {
+  const float last = static_cast<float>(grid.columns - 1);
+  const float c = std::clamp((x - tile.x) / tile.spacing, 0.0f, last);
+  const float r = std::clamp((z - tile.z) / tile.spacing, 0.0f, last);
+  const auto c0 = static_cast<uint32_t>(std::min(c, last - 1)),
+             r0 = static_cast<uint32_t>(std::min(r, last - 1));
+  const float fc = c - static_cast<float>(c0), fr = r - static_cast<float>(r0);
+  const float a = grid.At(c0, r0), b = grid.At(c0 + 1, r0);
+  const float d = grid.At(c0, r0 + 1), e = grid.At(c0 + 1, r0 + 1);
+  return (a + (b - a) * fc) * (1 - fr) + (d + (e - d) * fc) * fr;
+}
+
+// The ground's slope (dh/dx, dh/dz) at x, z as tile k's picture shows it: from the finest grid
+// that holds the point and whose samples are no closer than the picture's pixels. A coarse tile is
+// seen from high up, where the finer tiles are not drawn; shaded from its own samples alone, a
+// crater a few of them wide lost its shadow and the landmarks near the site blurred into the plain.
+// A grid finer than the pixels would fill them with craters smaller than a pixel, which the drawn
+// tile shows as a mosaic. Toward a finer grid's edge the two slopes blend, so that no square shows
+// where its detail ends.
+std::array<float, 2> PictureSlope(const std::vector<engine::HeightGrid>& grids, size_t k, float x,
+                                  float z, float pixel) {
+  // A tile's own samples over half their spacing, as its picture always was; a finer grid's over
+  // a whole spacing either side, which keeps its cells' edges from streaking the picture.
+  const auto slope = [&](size_t j) {
+    const TileLayout& tile = LandTileLayout[j];
+    const float h = j == k ? grids[j].spacing / 2 : grids[j].spacing;
+    return std::array<float, 2>{
+        (GridHeight(grids[j], tile, x + h, z) - GridHeight(grids[j], tile, x - h, z)) / (2 * h),
+        (GridHeight(grids[j], tile, x, z + h) - GridHeight(grids[j], tile, x, z - h)) / (2 * h)};
+  };
+  std::array<float, 2> result = slope(k);
+  for (size_t j = k; j-- > 0 && grids[j].spacing >= pixel;) {
+    const TileLayout& finer = LandTileLayout[j];
+    const float inside = std::min(
+        {x - finer.x, finer.x + finer.Extent() - x, z - finer.z, finer.z + finer.Extent() - z});
+    const float w = Smoothstep(0, 0.05f * finer.Extent(), inside);
+    if (w <= 0) continue;
+    const std::array<float, 2> fine = slope(j);
+    result = {result[0] + (fine[0] - result[0]) * w, result[1] + (fine[1] - result[1]) * w};
+  }
+  return result;
+}
+
+// Tile k's picture: the ground's slopes shaded by a low sun from +x; the albedo from the Moon map
+// and the features, with the steep walls lighter, where fresh rock shows.
+ArgbImage Shaded(const std::vector<engine::HeightGrid>& grids, size_t k, const Ground& g,
                  const MapAlbedo& map) {
   const SiteGround& site = *g.site;
+  const TileLayout& tile = LandTileLayout[k];
   constexpr uint32_t Side = 1024;
   ArgbImage image(Side, Side);
-  const float last = static_cast<float>(grid.columns - 1);
-  const auto height = [&](float c, float r) {
-    c = std::clamp(c, 0.0f, last);
-    r = std::clamp(r, 0.0f, last);
-    const auto c0 = static_cast<uint32_t>(std::min(c, last - 1)),
-               r0 = static_cast<uint32_t>(std::min(r, last - 1));
-    const float fc = c - static_cast<float>(c0), fr = r - static_cast<float>(r0);
-    const float a = grid.At(c0, r0), b = grid.At(c0 + 1, r0);
-    const float d = grid.At(c0, r0 + 1), e = grid.At(c0 + 1, r0 + 1);
-    return (a + (b - a) * fc) * (1 - fr) + (d + (e - d) * fc) * fr;
-  };
+  const float pixel = tile.Extent() / Side;
   // The map's origin: the site's first landing point, or the fine tile's middle.
   const TileLayout& fine = LandTileLayout[0];
   const float originX = site.spots.empty() ? fine.x + fine.Extent() / 2 : site.spots[0].x;
@@ -414,14 +449,11 @@ ArgbImage Shaded(const engine::HeightGrid& grid, const TileLayout& tile, const G
   const float sunX = 0.98f, sunY = 0.2f;
   for (uint32_t py = 0; py < Side; ++py)
     for (uint32_t px = 0; px < Side; ++px) {
-      const float c = (static_cast<float>(px) + 0.5f) * last / Side;
-      const float r = (static_cast<float>(py) + 0.5f) * last / Side;
-      const float step = 0.5f;
-      const float dx = (height(c + step, r) - height(c - step, r)) / (2 * step * tile.spacing);
-      const float dz = (height(c, r + step) - height(c, r - step)) / (2 * step * tile.spacing);
+      const float x = tile.x + (static_cast<float>(px) + 0.5f) * pixel;
+      const float z = tile.z + (static_cast<float>(py) + 0.5f) * pixel;
+      const auto [dx, dz] = PictureSlope(grids, k, x, z, pixel);
       const float n = 1 / std::sqrt(dx * dx + dz * dz + 1);
       const float light = std::clamp((-dx * sunX + sunY) * n / 0.2f * 0.55f + 0.1f, 0.0f, 1.0f);
-      const float x = tile.x + c * tile.spacing, z = tile.z + r * tile.spacing;
       const float steep = 0.3f * Smoothstep(0.35f, 0.8f, std::hypot(dx, dz));
       const float albedo =
           map.At(x - originX, z - originZ) *
@@ -472,8 +504,7 @@ int main(int argc, char** argv) {
       const std::string n = std::to_string(k);
       if (!win::WriteFileBytes(folder / ("temp" + n + ".ht"), engine::WriteHeightGrid(grids[k])))
         throw std::runtime_error("cannot write " + (folder / ("temp" + n + ".ht")).string());
-      WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids[k], LandTileLayout[k], ground, map),
-                85);
+      WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids, k, ground, map), 85);
     }
     std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "
               << elapsed.Text() << "\n";

@@ -50,10 +50,8 @@ constexpr float SiteHeight = 5;
 // stands among the site's own small craters, as the crews found them.
 constexpr float LevelledRadius = 15;
 constexpr float LandingClear = 15;
-// The guidance's touchdowns fall up to about 210 units short of the target (README), from Approach
-// P64 about 145: there the LM stands where the crew's did.
+// The guidance's touchdowns fall up to about 210 units short of the target (README).
 constexpr float TouchdownShortfall = 300;
-constexpr float ApproachTouchdown = 145;
 
 LevelledSpot LandingSpot(float x, float z) {
   return {x, z, LevelledRadius, SiteHeight, LandingClear, TouchdownShortfall};

@@ -9,6 +9,10 @@
 // World units are the scenarios' feet / 1.45.
 inline constexpr float MetresPerWorldUnit = 1.45f * 0.3048f;
 
+// How far east of the target the guidance sets the LM down from Approach P64 (README), world
+// units: there the LM stands where the crew's did.
+inline constexpr float ApproachTouchdown = 145;
+
 // A point the scenarios land at or stand something on: the ground is levelled to `height` (none:
 // the ground's own height at the point) within `radius`, and kept free of random craters within
 // `clear` of the stretch from the point to `shortfall` east of it, where the guidance, flying in

@@ -54,7 +54,8 @@ class ViewSurfacesTest : public SceneTest {
   }
 
   RecordingBackend* backend_ = nullptr;
-  SavedVariables saved_ = SavedVariables(AltitudeAboveGround, FieldOfView, RenderNearTiles);
+  SavedVariables saved_ = SavedVariables(AltitudeAboveGround, FieldOfView, RenderNearTiles,
+                                         WorldScale, MissionType, SimpleLM);
 };
 
 struct PlaneCase {
@@ -85,6 +86,39 @@ INSTANTIATE_TEST_SUITE_P(Heights, ViewPlanesTest,
                          ::testing::Values(PlaneCase{2, 1, 600000}, PlaneCase{29, 5.8f, 600000},
                                            PlaneCase{100, 20, 2000000}));
 
+// Near the surface the foils show the sunlit ground below the horizon under the black sky, so
+// that the LM's front is not a black panel; it fades as the LM climbs, and in the Orbital mission,
+// whose Moon is its own scene, the window surface holds the sky alone.
+TEST_F(ViewSurfacesTest, TheWindowSurfaceHoldsTheGroundBelowTheHorizonNearTheSurface) {
+  CreateCameraPivot();  // level, so that the horizon crosses the picture's middle
+  SimpleLM = true;      // no foils to dress: the window surface alone
+  CMShinyMesh = Scene->CreateMesh("CMShiny");  // the Orbital mission's shiny command module
+  WorldScale = 1.45f;
+  struct Case {
+    int mission;
+    float feet;
+    bool ground;
+    uint32_t alpha;
+  };
+  for (const Case& c : {Case{12, 0, true, 0xFF}, Case{12, 3625, true, 0x80},
+                        Case{12, 8000, false, 0}, Case{OrbitalMission, 0, false, 0}}) {
+    SCOPED_TRACE(std::to_string(c.mission) + " at " + std::to_string(c.feet) + " ft");
+    MissionType = c.mission;
+    AltitudeAboveGround = c.feet;
+    backend_->draws.clear();
+    backend_->shapes.clear();
+    RenderWindowSurfaces();
+    const std::vector<std::string> sky{"sky"}, skyAndGround{"sky", "2D"};
+    EXPECT_EQ(DrawsInto(WindowViewSurface), c.ground ? skyAndGround : sky);
+    if (!c.ground) continue;
+    const engine::Shape2D& band = backend_->shapes.front();
+    EXPECT_FLOAT_EQ(band.y1, WindowViewSide / 2.0f);
+    EXPECT_FLOAT_EQ(band.y2, static_cast<float>(WindowViewSide));
+    EXPECT_EQ(band.colours[0] >> 24, c.alpha);
+  }
+  CMShinyMesh.reset();
+}
+
 TEST_F(ViewSurfacesTest, TheWindowSurfacesHoldTheSkyAndTheComposedLayerOnTheFoils) {
   for (const char* picture : {"LegWrap", "white", "blacksolid"}) {
     WriteImage(std::string("Textures/") + picture + ".png");
@@ -97,6 +131,9 @@ TEST_F(ViewSurfacesTest, TheWindowSurfacesHoldTheSkyAndTheComposedLayerOnTheFoil
   BuildAscentStage();
   BuildDescentStage();
   CreateCameraPivot();
+  // High above the ground, the window surface holds the sky alone.
+  WorldScale = 1.45f;
+  AltitudeAboveGround = 10000;
   RenderWindowSurfaces();
   EXPECT_EQ(DrawsInto(WindowViewSurface), (std::vector<std::string>{"sky"}));
   EXPECT_EQ(DrawsInto(WindowOverlaySurface), (std::vector<std::string>{"2D", "2D"}));
