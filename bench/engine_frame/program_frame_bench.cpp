@@ -2,17 +2,18 @@
 // flies: the program started from its entry on a copy of the default program folder, on a
 // 1280 x 1024 desktop (its window opens at the size it takes there under Xvfb), its engine drawing
 // through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an Apollo
-// 11 or Orbital flight chosen in the launcher and flown through the real loop on the virtual clock.
-// At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
-// after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and 300 ft, below
-// 150 ft in the short flight, or docked in lunar orbit just after Start) it counts one frame's
-// passes (a line before the table gives them), records one frame's draws for the plain OpenGL peer
-// (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
-// alternating with the peer's drawing of the recorded frame, and beside their time gives the main
-// thread's processor time per frame (main_thread_ms): the software rasteriser shades vertices and
-// sets up triangles on the thread that draws, so that share does not spread over its threads. The
-// window's present is counted as the blit a windowed frame ends in (CountPresent), though a
-// surfaceless device has no window to show the frame in, and is not timed.
+// 11, Apollo 15 or Orbital flight chosen in the launcher and flown through the real loop on the
+// virtual clock. At the moment each benchmark names (in the opening fly-by, in powered flight at
+// altitude just after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and
+// 300 ft, in Apollo 15's below 600 and 300 ft and landed, below 150 ft in the short flight, or
+// docked in lunar orbit just after Start) it counts one frame's passes (a line before the table
+// gives them), records one frame's draws for the plain OpenGL peer (plain_gl_frame.h), then times
+// whole frames of the loop, each to its pixels, in blocks alternating with the peer's drawing of
+// the recorded frame, and beside their time gives the main thread's processor time per frame
+// (main_thread_ms): the software rasteriser shades vertices and sets up triangles on the thread
+// that draws, so that share does not spread over its threads. The window's present is counted as
+// the blit a windowed frame ends in (CountPresent), though a surfaceless device has no window to
+// show the frame in, and is not timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -161,12 +162,14 @@ class FrameTimer {
 };
 
 // Where in the flight frames are timed: in the fly-by, or in powered flight once the menu's Start
-// is pressed, as soon as it flies or once below belowFeet; flown down there by the flight's own
-// guidance, or at kQuickDescent under the automatic throttle (the short flight hovers).
+// is pressed, as soon as it flies, once below belowFeet or once landed; flown down there by the
+// flight's own guidance, or at kQuickDescent under the automatic throttle (the short flight
+// hovers).
 struct Moment {
   bool flyBy = false;
   int32_t belowFeet = 0;
   bool quick = false;
+  bool landed = false;
 };
 constexpr Moment kFlyBy{true};
 constexpr Moment kPoweredFlight{};
@@ -195,11 +198,12 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     for (int16_t i = 0; i < list->ListCount(); ++i)
       if (list->List(i) == std::string(text)) list->UserChoose(i);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
-  FrameTimer timer(state, std::string(flight) +
-                              (moment.flyBy       ? ", fly-by"
-                               : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) +
-                                                        " ft"
-                                                  : ""));
+  FrameTimer timer(state,
+                   std::string(mission) + " " + flight +
+                       (moment.flyBy       ? ", fly-by"
+                        : moment.landed    ? ", landed"
+                        : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) + " ft"
+                                           : ""));
   bool leaving = false;
   bench::RunWatched(clock, [&] {
     if (leaving) {
@@ -210,8 +214,9 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     if (!RunFlag) return true;
     const bool flying = ControlsActive && !IntroFlyby;
     const bool there = moment.flyBy ? IntroFlyby
-                                    : flying && (moment.belowFeet == 0 ||
-                                                 AltitudeFeet < moment.belowFeet);
+                       : moment.landed
+                           ? flying && Landed
+                           : flying && (moment.belowFeet == 0 || AltitudeFeet < moment.belowFeet);
     if (!there) {
       if (!moment.flyBy) flight_program::StartFromTheMenu();
       if (flying && moment.quick) CommandedVerticalRate = -kQuickDescent;
@@ -235,7 +240,16 @@ void BM_ProgramApproachP64(benchmark::State& state) {
 }
 // The approach as its guidance flies it, over the middle tile and then the fine one.
 void BM_ProgramP64Descent(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Approach P64", {.belowFeet = static_cast<int32_t>(state.range(0))});
+  FlyAndTime(state, "Apollo 11", "Approach P64",
+             {.belowFeet = static_cast<int32_t>(state.range(0))});
+}
+// Apollo 15's approach: Hadley Delta's flank and the far massifs stand in its view.
+void BM_ProgramApollo15Descent(benchmark::State& state) {
+  FlyAndTime(state, "Apollo 15", "Approach P64",
+             {.belowFeet = static_cast<int32_t>(state.range(0))});
+}
+void BM_ProgramApollo15Landed(benchmark::State& state) {
+  FlyAndTime(state, "Apollo 15", "Approach P64", {.landed = true});
 }
 void BM_ProgramNearTheGround(benchmark::State& state) {
   FlyAndTime(state, "Apollo 11", "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
@@ -251,6 +265,8 @@ void TimedFrames(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(300)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramApollo15Landed)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramNearTheGround)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
 
