@@ -5,7 +5,7 @@
 // 11, Apollo 15 or Orbital flight chosen in the launcher and flown through the real loop on the
 // virtual clock. At the moment each benchmark names (in the opening fly-by, in powered flight at
 // altitude just after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and
-// 300 ft, in Apollo 15's below 600 and 300 ft and landed, below 150 ft in the short flight, or
+// 300 ft, in Apollo 15's below 600 and 300 ft, below 150 ft in either mission's short flight, or
 // docked in lunar orbit just after Start) it counts one frame's passes (a line before the table
 // gives them), records one frame's draws for the plain OpenGL peer (plain_gl_frame.h), then times
 // whole frames of the loop, each to its pixels, in blocks alternating with the peer's drawing of
@@ -162,14 +162,12 @@ class FrameTimer {
 };
 
 // Where in the flight frames are timed: in the fly-by, or in powered flight once the menu's Start
-// is pressed, as soon as it flies, once below belowFeet or once landed; flown down there by the
-// flight's own guidance, or at kQuickDescent under the automatic throttle (the short flight
-// hovers).
+// is pressed, as soon as it flies or once below belowFeet; flown down there by the flight's own
+// guidance, or at kQuickDescent under the automatic throttle (the short flight hovers).
 struct Moment {
   bool flyBy = false;
   int32_t belowFeet = 0;
   bool quick = false;
-  bool landed = false;
 };
 constexpr Moment kFlyBy{true};
 constexpr Moment kPoweredFlight{};
@@ -201,7 +199,6 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
   FrameTimer timer(state,
                    std::string(mission) + " " + flight +
                        (moment.flyBy       ? ", fly-by"
-                        : moment.landed    ? ", landed"
                         : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) + " ft"
                                            : ""));
   bool leaving = false;
@@ -213,9 +210,8 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     }
     if (!RunFlag) return true;
     const bool flying = ControlsActive && !IntroFlyby;
-    const bool there = moment.flyBy ? IntroFlyby
-                       : moment.landed
-                           ? flying && Landed
+    const bool there = moment.flyBy
+                           ? IntroFlyby
                            : flying && (moment.belowFeet == 0 || AltitudeFeet < moment.belowFeet);
     if (!there) {
       if (!moment.flyBy) flight_program::StartFromTheMenu();
@@ -243,16 +239,14 @@ void BM_ProgramP64Descent(benchmark::State& state) {
   FlyAndTime(state, "Apollo 11", "Approach P64",
              {.belowFeet = static_cast<int32_t>(state.range(0))});
 }
-// Apollo 15's approach: Hadley Delta's flank and the far massifs stand in its view.
+// Apollo 15's approach, with mountains along its horizon.
 void BM_ProgramApollo15Descent(benchmark::State& state) {
   FlyAndTime(state, "Apollo 15", "Approach P64",
              {.belowFeet = static_cast<int32_t>(state.range(0))});
 }
-void BM_ProgramApollo15Landed(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 15", "Approach P64", {.landed = true});
-}
-void BM_ProgramNearTheGround(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
+// Each mission's short flight brought down quickly to the ground's neighbourhood.
+void BM_ProgramNearTheGround(benchmark::State& state, const char* mission) {
+  FlyAndTime(state, mission, "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
 }
 // The Orbital loop draws its own scene: the Moon below, the command module docked.
 void BM_ProgramOrbital(benchmark::State& state) {
@@ -266,8 +260,8 @@ BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(300)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramApollo15Landed)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramNearTheGround)->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo11, "Apollo 11")->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo15, "Apollo 15")->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
 
 }  // namespace
