@@ -2,17 +2,18 @@
 // flies: the program started from its entry on a copy of the default program folder, on a
 // 1280 x 1024 desktop (its window opens at the size it takes there under Xvfb), its engine drawing
 // through the library on the OpenGL device (surfaceless, on Mesa's software rasteriser), an Apollo
-// 11 or Orbital flight chosen in the launcher and flown through the real loop on the virtual clock.
-// At the moment each benchmark names (in the opening fly-by, in powered flight at altitude just
-// after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and 300 ft, below
-// 150 ft in the short flight, or docked in lunar orbit just after Start) it counts one frame's
-// passes (a line before the table gives them), records one frame's draws for the plain OpenGL peer
-// (plain_gl_frame.h), then times whole frames of the loop, each to its pixels, in blocks
-// alternating with the peer's drawing of the recorded frame, and beside their time gives the main
-// thread's processor time per frame (main_thread_ms): the software rasteriser shades vertices and
-// sets up triangles on the thread that draws, so that share does not spread over its threads. The
-// window's present is counted as the blit a windowed frame ends in (CountPresent), though a
-// surfaceless device has no window to show the frame in, and is not timed.
+// 11, Apollo 15 or Orbital flight chosen in the launcher and flown through the real loop on the
+// virtual clock. At the moment each benchmark names (in the opening fly-by, in powered flight at
+// altitude just after the menu's Start, in the approach's own descent below 1,500, 1,000, 600 and
+// 300 ft, in Apollo 15's below 600 and 300 ft, below 150 ft in either mission's short flight, or
+// docked in lunar orbit just after Start) it counts one frame's passes (a line before the table
+// gives them), records one frame's draws for the plain OpenGL peer (plain_gl_frame.h), then times
+// whole frames of the loop, each to its pixels, in blocks alternating with the peer's drawing of
+// the recorded frame, and beside their time gives the main thread's processor time per frame
+// (main_thread_ms): the software rasteriser shades vertices and sets up triangles on the thread
+// that draws, so that share does not spread over its threads. The window's present is counted as
+// the blit a windowed frame ends in (CountPresent), though a surfaceless device has no window to
+// show the frame in, and is not timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -195,11 +196,11 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     for (int16_t i = 0; i < list->ListCount(); ++i)
       if (list->List(i) == std::string(text)) list->UserChoose(i);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
-  FrameTimer timer(state, std::string(flight) +
-                              (moment.flyBy       ? ", fly-by"
-                               : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) +
-                                                        " ft"
-                                                  : ""));
+  FrameTimer timer(state,
+                   std::string(mission) + " " + flight +
+                       (moment.flyBy       ? ", fly-by"
+                        : moment.belowFeet ? ", below " + std::to_string(moment.belowFeet) + " ft"
+                                           : ""));
   bool leaving = false;
   bench::RunWatched(clock, [&] {
     if (leaving) {
@@ -209,9 +210,9 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
     }
     if (!RunFlag) return true;
     const bool flying = ControlsActive && !IntroFlyby;
-    const bool there = moment.flyBy ? IntroFlyby
-                                    : flying && (moment.belowFeet == 0 ||
-                                                 AltitudeFeet < moment.belowFeet);
+    const bool there = moment.flyBy
+                           ? IntroFlyby
+                           : flying && (moment.belowFeet == 0 || AltitudeFeet < moment.belowFeet);
     if (!there) {
       if (!moment.flyBy) flight_program::StartFromTheMenu();
       if (flying && moment.quick) CommandedVerticalRate = -kQuickDescent;
@@ -235,10 +236,17 @@ void BM_ProgramApproachP64(benchmark::State& state) {
 }
 // The approach as its guidance flies it, over the middle tile and then the fine one.
 void BM_ProgramP64Descent(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Approach P64", {.belowFeet = static_cast<int32_t>(state.range(0))});
+  FlyAndTime(state, "Apollo 11", "Approach P64",
+             {.belowFeet = static_cast<int32_t>(state.range(0))});
 }
-void BM_ProgramNearTheGround(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
+// Apollo 15's approach, with mountains along its horizon.
+void BM_ProgramApollo15Descent(benchmark::State& state) {
+  FlyAndTime(state, "Apollo 15", "Approach P64",
+             {.belowFeet = static_cast<int32_t>(state.range(0))});
+}
+// Each mission's short flight brought down quickly to the ground's neighbourhood.
+void BM_ProgramNearTheGround(benchmark::State& state, const char* mission) {
+  FlyAndTime(state, mission, "Short Flight P66", {.belowFeet = kNearTheGround, .quick = true});
 }
 // The Orbital loop draws its own scene: the Moon below, the command module docked.
 void BM_ProgramOrbital(benchmark::State& state) {
@@ -251,7 +259,9 @@ void TimedFrames(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramNearTheGround)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(300)->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo11, "Apollo 11")->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo15, "Apollo 15")->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
 
 }  // namespace

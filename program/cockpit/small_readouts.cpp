@@ -38,18 +38,6 @@ void Sprite(const PanelItem& item, int32_t texture, uint32_t tint) {
            ScaledY(item.Bottom), tint);
 }
 
-// The coarser of the two tiles the main pass draws over the scene surface's picture, the next finer
-// one after it; 0: none. Over the far tile, it and the middle one are drawn; over the finest, the
-// middle one and it. The race's surface holds no ground after the fly-by, so over its middle tile,
-// which stands higher than the finest in places of the course, they are drawn too, or the ground
-// would vanish there.
-int CoarseTileOverSurface() {
-  if (!LandTilesCreated) return 0;
-  if (ActiveLandTile == 2) return 2;
-  if (ActiveLandTile == 0 || MissionType == LMRaceMission) return 1;
-  return 0;
-}
-
 void DrawSurfaceOverScreen() {
   Engine->Clear(SceneBackground);
   const ScreenPlace place = ViewSurfaceOnScreen();

@@ -21,11 +21,11 @@ constexpr float PlaneRatio = 100000.0f;       // far over near
 constexpr float NearestFarPlane = 600000.0f;  // world units
 constexpr float OrbitalFarPlane = 50000000.0f;
 constexpr float OrbitalNearPlane = 500.0f;
-constexpr float MarkerHalf = 12.5f;     // world units, half the marker's side
-constexpr float MarkerLift = 1.0f;      // world units above the ground
-constexpr float MarkerSpacing = 50.0f;  // world units along x between the two markers
+constexpr float MarkerHalf = 12.5f;         // world units, half the marker's side
+constexpr float MarkerLift = 1.0f;          // world units above the ground
+constexpr float MarkerSpacing = 50.0f;      // world units along x between the two markers
 constexpr float LeastMarkerWidth = 0.025f;  // radians across, seen from the LM
-constexpr float OverlayWidth = 64.0f;   // pixels of WindowOverlaySurface
+constexpr float OverlayWidth = 64.0f;       // pixels of WindowOverlaySurface
 constexpr float OverlayHeight = 128.0f;
 constexpr uint32_t White = 0xFFFFFFFF;
 // The regolith under a low sun, as the foils show it (red, green, blue; the alpha fades it).
@@ -79,6 +79,13 @@ void DrawReflectedGround(const d3dx::D3DXVECTOR3& looking) {
 
 }  // namespace
 
+int CoarseTileOverSurface() {
+  if (!LandTilesCreated) return 0;
+  if (ActiveLandTile == 2) return 2;
+  if (ActiveLandTile == 0 || MissionType == LMRaceMission) return 1;
+  return 0;
+}
+
 ScreenPlace ViewSurfaceOnScreen() {
   const float w = static_cast<float>(ScreenWidth);
   const float h = static_cast<float>(ScreenHeight);
@@ -109,11 +116,16 @@ void RenderViewSurface() {
     Atmosphere->RenderSky();
   LightGroundBySun(true);
   if (!race) {
-    if (RenderNearTiles) {
+    // The tiles the main pass lays over the picture, from the coarser of them down, hide what the
+    // surface would hold of them: it keeps the ground beyond them.
+    const int laid = CoarseTileOverSurface();
+    if (laid == 1) {
+      LandTiles[2]->RenderUnder(*LandTiles[1]);
+    } else if (laid == 0 && RenderNearTiles) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);
       LandTiles[1]->RenderUnder(*LandTiles[0]);
       RenderTile(0);
-    } else {
+    } else if (laid == 0) {
       RenderTile(2);
     }
     if (ShowGroundMarkers) PlaceGroundMarkers();
@@ -202,8 +214,8 @@ void PlaceGroundMarkers() {
   const float tz = LandingSpot.NorthSouth - LMMeshPosition.z;
   // Far off, the square grows to stay as wide as the scale's gap shows it, a little over a degree.
   const float ty = MarkerGround(tx, tz);
-  const float grow = std::max(1.0f, std::sqrt(tx * tx + ty * ty + tz * tz) * LeastMarkerWidth /
-                                        (2 * MarkerHalf));
+  const float grow =
+      std::max(1.0f, std::sqrt(tx * tx + ty * ty + tz * tz) * LeastMarkerWidth / (2 * MarkerHalf));
   LandingSpotMesh->SetScale(grow, 1.0f, grow);
   LandingSpotMesh->SetPosition(tx - MarkerHalf * grow, ty + MarkerLift, tz - MarkerHalf * grow);
   const float hx = HistoricLandingSpot.EastWest - LMMeshPosition.x;

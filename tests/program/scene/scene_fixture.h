@@ -36,6 +36,13 @@ class RecordingBackend : public engine::DrawBackend {
   std::vector<engine::Shape2D> shapes;
   std::vector<MeshDraw> meshes;
   std::vector<Draw> draws;
+  // A landscape drawn, the finer one it was drawn under (nullptr: whole) and its target.
+  struct GroundDraw {
+    const engine::EngineLandscape* landscape;
+    const engine::EngineLandscape* under;
+    engine::EngineRenderSurface* target;
+  };
+  std::vector<GroundDraw> grounds;
 
   void BeginTarget(const engine::DrawTarget& target, bool, uint32_t) override {
     targets_.push_back(target.surface);
@@ -44,9 +51,10 @@ class RecordingBackend : public engine::DrawBackend {
   void DrawMesh(const engine::EngineMesh& mesh, const engine::CameraView&) override {
     meshes.push_back({&mesh, Target()});
   }
-  void DrawLandscape(const engine::EngineLandscape&, const engine::CameraView& camera,
-                     const engine::EngineLandscape*) override {
+  void DrawLandscape(const engine::EngineLandscape& landscape, const engine::CameraView& camera,
+                     const engine::EngineLandscape* finer) override {
     draws.push_back({"landscape", Target(), camera.view});
+    grounds.push_back({&landscape, finer, Target()});
   }
   void Draw2D(const engine::Shape2D& shape) override {
     shapes.push_back(shape);

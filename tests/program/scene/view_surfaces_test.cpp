@@ -2,6 +2,7 @@
 // which camera, in which order.
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/d3d/types.h"
@@ -118,6 +119,45 @@ TEST_F(ViewSurfacesTest, TheWindowSurfaceHoldsTheGroundBelowTheHorizonNearTheSur
   }
   CMShinyMesh.reset();
 }
+
+// The tiles the view surface holds, each as (tile, the finer tile it is drawn under or -1), while
+// the LM is over a tile and the near tiles are shown or not.
+struct SurfaceGroundCase {
+  int32_t overTile;
+  bool nearTiles;
+  std::vector<std::pair<int, int>> tiles;
+};
+
+class SurfaceGroundTest : public ViewSurfacesTest,
+                          public ::testing::WithParamInterface<SurfaceGroundCase> {};
+
+// Over the fine or the far tile the main pass lays the ground over the surface's picture, which
+// then holds only the ground beyond what is laid; over the middle tile nothing is laid.
+TEST_P(SurfaceGroundTest, TheViewSurfaceLeavesOutTheGroundTheMainPassLays) {
+  SavedVariables saved(LandTilesCreated, ActiveLandTile);
+  LandTilesCreated = true;
+  ActiveLandTile = GetParam().overTile;
+  RenderNearTiles = GetParam().nearTiles;
+  RenderViewSurface();
+  const auto index = [](const engine::EngineLandscape* tile) {
+    for (size_t k = 0; k < LandTiles.size(); ++k)
+      if (LandTiles[k].get() == tile) return static_cast<int>(k);
+    return -1;
+  };
+  std::vector<std::pair<int, int>> tiles;
+  for (const auto& ground : backend_->grounds)
+    if (ground.target == ViewSurface.get())
+      tiles.emplace_back(index(ground.landscape), index(ground.under));
+  EXPECT_EQ(tiles, GetParam().tiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, SurfaceGroundTest,
+                         ::testing::Values(SurfaceGroundCase{1, true, {{2, 1}, {1, 0}, {0, -1}}},
+                                           SurfaceGroundCase{1, false, {{2, -1}}},
+                                           SurfaceGroundCase{0, true, {{2, 1}}},
+                                           SurfaceGroundCase{0, false, {{2, 1}}},
+                                           SurfaceGroundCase{2, true, {}},
+                                           SurfaceGroundCase{2, false, {}}));
 
 TEST_F(ViewSurfacesTest, TheWindowSurfacesHoldTheSkyAndTheComposedLayerOnTheFoils) {
   for (const char* picture : {"LegWrap", "white", "blacksolid"}) {
