@@ -259,7 +259,7 @@ void TimedFrames(benchmark::internal::Benchmark* bench) {
 BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(300)->Apply(TimedFrames);
+BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(450)->Arg(300)->Apply(TimedFrames);
 BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo11, "Apollo 11")->Apply(TimedFrames);
 BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo15, "Apollo 15")->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
