@@ -369,20 +369,20 @@ struct InflateEnd {
   void operator()(z_stream* stream) const { inflateEnd(stream); }
 };
 
-// Decodes into A8R8G8B8 or X8R8G8B8; nothing when the file is not one this path takes whole.
-std::optional<bool> DecodePlainPng(std::span<const uint8_t> bytes, const PngHeader& header,
-                                   const PixelView& destination) {
+// Decodes into A8R8G8B8 or X8R8G8B8; false when the file is not one this path takes whole.
+bool DecodePlainPng(std::span<const uint8_t> bytes, const PngHeader& header,
+                    const PixelView& destination) {
   const spng_ihdr& ihdr = header.ihdr;
   const bool rgba = ihdr.color_type == kPngRgba;
   const bool rgb = ihdr.color_type == kPngRgb && header.info.Format == D3DFMT_R8G8B8;
   if (ihdr.bit_depth != kPngDepth || ihdr.interlace_method != 0 || (!rgba && !rgb) ||
       (destination.format != D3DFMT_A8R8G8B8 && destination.format != D3DFMT_X8R8G8B8)) {
-    return std::nullopt;
+    return false;
   }
   const auto pieces = ImageData(bytes);
-  if (pieces.empty()) return std::nullopt;
+  if (pieces.empty()) return false;
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return std::nullopt;
+  if (inflateInit(&stream) != Z_OK) return false;
   const std::unique_ptr<z_stream, InflateEnd> ending(&stream);
   const uint32_t channels = rgba ? 4 : 3;
   const size_t rowBytes = size_t{destination.width} * channels;
@@ -407,11 +407,11 @@ std::optional<bool> DecodePlainPng(std::span<const uint8_t> bytes, const PngHead
       feed();
       status = inflate(&stream, Z_NO_FLUSH);
       if (status == Z_STREAM_END && stream.avail_out == 0 && y + 1 == destination.height) break;
-      if (status != Z_OK) return std::nullopt;
+      if (status != Z_OK) return false;
     }
     const bool unfiltered = rgba ? Unfilter<4>(row[0], row + 1, above + 1, destination.width)
                                  : Unfilter<3>(row[0], row + 1, above + 1, destination.width);
-    if (!unfiltered) return std::nullopt;
+    if (!unfiltered) return false;
     uint8_t* out = destination.bits + y * destination.pitch;
     if (rgba) {
       std::memcpy(out, row + 1, rowBytes);
@@ -431,9 +431,9 @@ std::optional<bool> DecodePlainPng(std::span<const uint8_t> bytes, const PngHead
     stream.next_out = &spare;
     stream.avail_out = 1;
     status = inflate(&stream, Z_NO_FLUSH);
-    if (stream.avail_out == 0) return std::nullopt;
+    if (stream.avail_out == 0) return false;
   }
-  return status == Z_STREAM_END ? std::optional<bool>(true) : std::nullopt;
+  return status == Z_STREAM_END;
 }
 
 bool DecodePng(std::span<const uint8_t> bytes, const PixelView& destination) {
@@ -464,7 +464,7 @@ bool DecodePng(std::span<const uint8_t> bytes, const PixelView& destination) {
       break;
   }
   if (format == 0) return DecodeThroughArgb(bytes, destination, DecodePng);
-  if (const auto plain = DecodePlainPng(bytes, *header, destination)) return *plain;
+  if (DecodePlainPng(bytes, *header, destination)) return true;
   spng_ctx* png = header->png.get();
   if (spng_decode_image(png, nullptr, 0, format, flags) != 0) return false;
   // Rows come one at a time into their place and are reordered while they are in the cache. An

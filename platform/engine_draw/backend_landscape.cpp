@@ -402,10 +402,10 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     };
     return std::hypot(gap(eye.x, a.x, b.x), gap(eye.y, a.y, b.y), gap(eye.z, a.z, b.z));
   };
-  distances_.clear();
-  for (const Chunk& chunk : ground.chunks) distances_.push_back(distanceTo(chunk));
   const bool whole = landscape.PrecisionMode() == kFinestPrecision &&
-                     std::ranges::any_of(distances_, [&](float d) { return d < wholeWithin; });
+                     std::ranges::any_of(ground.chunks, [&](const Chunk& chunk) {
+                       return distanceTo(chunk) < wholeWithin;
+                     });
   // The level of each chunk drawn, kCulled for one outside the view.
   constexpr size_t kCulled = ~size_t{0};
   levels_.assign(ground.chunks.size(), kCulled);
@@ -413,7 +413,7 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   for (size_t k = 0; k < ground.chunks.size(); ++k) {
     const Chunk& chunk = ground.chunks[k];
     if (OutsideView(chunk.bounds, toClip)) continue;
-    const float distance = distances_[k];
+    const float distance = distanceTo(chunk);
     nearFirst_.emplace_back(distance, k);
     size_t level = 0;
     if (!whole) {

@@ -321,9 +321,8 @@ class LibraryBackend final : public DrawBackend {
   std::map<int32_t, win::HFONT> plainFonts_;
   // The texture fonts made, whose glyph textures the library's unloading leaves in its table.
   std::vector<int32_t> textureFonts_;
-  uint64_t frame_ = 0;            // presents so far
-  std::vector<size_t> levels_;    // a landscape's chunk levels as it draws, kept for their room
-  std::vector<float> distances_;  // its chunks' distances to the eye
+  uint64_t frame_ = 0;          // presents so far
+  std::vector<size_t> levels_;  // a landscape's chunk levels as it draws, kept for their room
   std::vector<std::pair<float, size_t>> nearFirst_;  // its chunks in view by their distance
   // Shadow volumes asked for and not yet drawn: the volume, its world matrix and light.
   struct ShadowRequest {

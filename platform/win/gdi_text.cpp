@@ -343,11 +343,13 @@ void DrawGlyph(DibSection& bitmap, const Glyph& glyph, int32_t penX, int32_t bas
   for (int32_t row = firstRow; row < endRow; ++row) {
     const uint8_t* coverage = glyph.coverage.data() + static_cast<ptrdiff_t>(row) * glyph.width;
     uint32_t* pixels = bitmap.Row(top + row);
-    // No coverage blends a pixel to itself: the rows need no test for it.
+    // A pixel off the background with no coverage keeps its alpha, which Blend does not carry.
     for (int32_t column = firstColumn; column < endColumn; ++column) {
       const uint32_t covered = coverage[column];
       uint32_t& pixel = pixels[left + column];
-      pixel = pixel == background ? onBackground[covered] : Blend(pixel, text, covered);
+      pixel = pixel == background ? onBackground[covered]
+              : covered == 0      ? pixel
+                                  : Blend(pixel, text, covered);
     }
   }
 }

@@ -19,6 +19,7 @@
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "tests/journeys/journey.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
@@ -119,10 +120,7 @@ INSTANTIATE_TEST_SUITE_P(Sites, GuidedDescent, ::testing::ValuesIn(Descents),
 
 constexpr double MetresPerWorldUnit = 1.45 * 0.3048;
 constexpr double DegreesPerRadian = 180 / std::numbers::pi;
-// The guidance sets the LM down this far east of the target from Approach P64 (README): where the
-// crews' LMs stood, from which the published maps measure.
-constexpr double ApproachTouchdown = 145;  // world units
-constexpr double Tolerance = 0.1;          // of the distance
+constexpr double Tolerance = 0.1;  // of the distance
 
 enum class Form {
   Bowl,     // a crater: its bowl's middle, at least half its depth below its rim
@@ -181,7 +179,8 @@ void PrintTo(const Site& site, std::ostream* out) { *out << site.mission; }
 // The ground the program loaded, in metres about the LM's stand, x east and z north.
 class LoadedGround {
  public:
-  LoadedGround() : x_(LandingSpot.EastWest + ApproachTouchdown), z_(LandingSpot.NorthSouth) {}
+  LoadedGround()
+      : x_(LandingSpot.EastWest + double{ApproachTouchdown}), z_(LandingSpot.NorthSouth) {}
   // NaN where no tile answers.
   double Height(double east, double north) const {
     const float h =
