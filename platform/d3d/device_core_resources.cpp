@@ -184,8 +184,8 @@ void Surface::ReadRow(UINT y, D3DCOLOR* colours) const {
       for (UINT x = 0; x < layout_.width; ++x) colours[x] |= kOpaqueBlack;
     return;
   }
-  for (UINT x = 0; x < layout_.width; ++x, row += bytes)
-    colours[x] = UnpackColor(layout_.format, LoadPixel(row, bytes)).value_or(kOpaqueBlack);
+  if (!UnpackRow(layout_.format, row, layout_.width, colours))
+    std::fill_n(colours, layout_.width, kOpaqueBlack);
 }
 
 // ---- Textures

@@ -339,7 +339,7 @@ std::optional<std::string> GroundFileProblem(const std::string& path) {
     const std::string n = std::to_string(tile);
     const std::string picture = file.Text(LandscapeSection, "Land Texture " + n, "Missing");
     if (!engine::TextureFileInfo(folder + picture, problem)) return problem;
-    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + "temp" + n + ".ht"), &problem))
+    if (!engine::ReadHeightGridFile(win::ResolvePath(folder + LandHeightFile(tile)), &problem))
       return problem;
   }
   return std::nullopt;

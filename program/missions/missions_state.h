@@ -124,6 +124,11 @@ struct LandTileFile {
 
 inline constexpr int LandTileFileCount = 15;
 
+// The file of landscape tile n's heights in the mission's Textures folder. The tiles always load
+// these names; a scenario's "Land Height" entries are read into LandTileFiles but name no file
+// that is opened.
+inline std::string LandHeightFile(int tile) { return "temp" + std::to_string(tile) + ".ht"; }
+
 inline float CockpitViewAngle = 0.0f;        // degrees
 inline float FullScreenViewAngle = 0.0f;     // degrees
 inline float FullScreenViewYawAngle = 0.0f;  // degrees

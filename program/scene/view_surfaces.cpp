@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 
+#include "program/flight/flight_maths.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
@@ -66,7 +66,7 @@ void DrawReflectedGround(const d3dx::D3DXVECTOR3& looking) {
   // The camera turns about no axis of its look, so a level plane's horizon crosses the picture
   // level, the tangent of its pitch below the middle, in halves of the picture.
   const float pitch = std::atan2(looking.y, std::hypot(looking.x, looking.z));
-  const float tanHalfField = std::tan(WindowViewAngle * std::numbers::pi_v<float> / 360.0f);
+  const float tanHalfField = std::tan(WindowViewAngle * RadiansPerDegreeSingle / 2);
   const float side = static_cast<float>(WindowViewSide);
   const float horizon = std::clamp((1.0f + std::tan(pitch) / tanHalfField) / 2, 0.0f, 1.0f) * side;
   if (horizon >= side) return;
@@ -121,12 +121,14 @@ void RenderViewSurface() {
     const int laid = CoarseTileOverSurface();
     if (laid == 1) {
       LandTiles[2]->RenderUnder(*LandTiles[1]);
-    } else if (laid == 0 && RenderNearTiles) {
-      LandTiles[2]->RenderUnder(*LandTiles[1]);
-      LandTiles[1]->RenderUnder(*LandTiles[0]);
-      RenderTile(0);
     } else if (laid == 0) {
-      RenderTile(2);
+      if (RenderNearTiles) {
+        LandTiles[2]->RenderUnder(*LandTiles[1]);
+        LandTiles[1]->RenderUnder(*LandTiles[0]);
+        RenderTile(0);
+      } else {
+        RenderTile(2);
+      }
     }
     if (ShowGroundMarkers) PlaceGroundMarkers();
   } else if (IntroFlyby) {

@@ -283,7 +283,7 @@ void CreateLand() {
     if (finest && k == 0) tile->SetPrecisionMode(1);
     tile->Generate(ProgramFile(folder + LandTileFiles[static_cast<size_t>(k)].TextureFile),
                    p.precision, p.repeat, p.repeat, 0, 0, finest && k == 0 ? -1 : 0);
-    tile->LoadHeightMap(ProgramFile(folder + "temp" + n + ".ht"), 0, 0, 1);
+    tile->LoadHeightMap(ProgramFile(folder + LandHeightFile(k)), 0, 0, 1);
     tile->SetTexture(TextureNamed("Tex" + n), 0, 0, p.repeat, p.repeat, 0);
     tile->SetMaterial(Material("LandTile" + n), -1, 0);
     LandTiles[static_cast<size_t>(k)] = std::move(tile);

@@ -142,7 +142,7 @@ TEST_F(GeneratedScenarios, EveryScenarioCarriesEveryKeyAndLoadsCleanly) {
         EXPECT_EQ(diagnostics.str(), "") << precision << " " << language;
         EXPECT_NE(MissionDescription[0], "Marovin Vuzidu Mission");
         for (int n = 0; n < LandTileCount; ++n) {
-          EXPECT_EQ(LandTileFiles[n].HeightFile, "temp" + std::to_string(n) + ".ht");
+          EXPECT_EQ(LandTileFiles[n].HeightFile, LandHeightFile(n));
           // The Orbital mission has no ground.
           if (MissionType != OrbitalMission) {
             EXPECT_TRUE(fs::is_regular_file(Folder / "Missions" / flight.mission / "Textures" /
@@ -162,8 +162,7 @@ struct Tiles {
   explicit Tiles(const std::string& mission) {
     for (int n = 0; n < LandTileCount; ++n) {
       const auto bytes = win::ReadFileBytes(
-          Folder / "Missions" / mission / "Textures" / ("temp" + std::to_string(n) + ".ht"),
-          64u << 20);
+          Folder / "Missions" / mission / "Textures" / LandHeightFile(n), 64u << 20);
       grids[static_cast<size_t>(n)] = *engine::ReadHeightGrid(*bytes);
     }
   }

@@ -28,6 +28,7 @@
 
 #include "platform/engine/height_grid.h"
 #include "platform/win/byte_writer.h"
+#include "program/missions/missions_state.h"
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 #include "tools/terrain/land_tile_layout.h"
@@ -502,8 +503,9 @@ int main(int argc, char** argv) {
       for (float& h : grids[k].heights)
         if (h == 0.0f) h = 0.001f;
       const std::string n = std::to_string(k);
-      if (!win::WriteFileBytes(folder / ("temp" + n + ".ht"), engine::WriteHeightGrid(grids[k])))
-        throw std::runtime_error("cannot write " + (folder / ("temp" + n + ".ht")).string());
+      const fs::path heights = folder / LandHeightFile(static_cast<int>(k));
+      if (!win::WriteFileBytes(heights, engine::WriteHeightGrid(grids[k])))
+        throw std::runtime_error("cannot write " + heights.string());
       WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids, k, ground, map), 85);
     }
     std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "

@@ -107,7 +107,7 @@ int32_t D3_Load(const char* path, const char* folder) {
   }
   auto models = ParseMapText(*text);
   if (!models) {
-    AddLog("D3 MANAGER : Could not load the file : %s. This is not a valid map file", path);
+    AddLog("%s : Could not load the file : %s. This is not a valid map file", kD3Manager, path);
     return 0;
   }
   for (const std::string& file : win::FindFiles(base + "materials\\*.mtr")) {
