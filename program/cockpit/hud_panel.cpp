@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t Orange = 0xFFFF8000;
 constexpr uint32_t Lilac = 0xFF8080FF;
-constexpr float QuantityLampPercent = 5.6f;
 constexpr float PanelAlpha = 0.2f;  // the 2D panel seen through from the other views
 constexpr float FuelDigitsAlpha = 0.4f;
 // Mode 2's instrument column, in parts of the view: the surfaces beside the DSKY start a little
@@ -207,7 +206,7 @@ void DrawHudWarningLights() {
   const float y0 = WarningBarTop();
   const TextureIdSet& t = TextureIds;
   // DSKYLampNames begins VEL, ALT, PROG.
-  const int32_t lamps[4] = {FuelPercent < QuantityLampPercent ? t.DesQty : t.DesQtyoff,
+  const int32_t lamps[4] = {FuelPercent < LowFuelPercent ? t.DesQty : t.DesQtyoff,
                             LampAlt || AltitudeWarning ? t.DSKYLampOn[1] : t.DSKYLampOff[1],
                             LampVel || VelocityWarning ? t.DSKYLampOn[0] : t.DSKYLampOff[0],
                             LampProg ? t.DSKYLampOn[2] : t.DSKYLampOff[2]};

@@ -27,7 +27,6 @@ constexpr double AscentBurnRate = 9.0;        // lb/s at full thrust
 constexpr double DescentBurnRate = 34.0;      // lb/s at full thrust
 constexpr double AscentFullTank = 5187.0;     // pounds, 100 % on the gauge
 constexpr double OrbitalDescentFullTank = 18002.0;  // pounds, 100 % on the gauge in orbit
-constexpr float LowFuelPercent = 5.6f;
 constexpr int32_t ContactAltitudeFeet = 20;      // the lowest footpad is checked below this
 constexpr float ContactLightProbeHeight = 6.0f;  // world units: the probes reach this far
 // ft/s: the probes light the light below this speed, and the legs take a touchdown up to it.

@@ -100,6 +100,8 @@ inline float ThrustAverage = 0.0f;    // applied throttle fraction, the mean of 
 inline float ThrottleCommand = 0.0f;  // commanded throttle fraction
 inline float Fuel = 0.0f;             // pounds, of the stage that flies
 inline float FuelPercent = 0.0f;
+// Below this the descent quantity lamp lights, in the 3D cockpit and on the 2D panel alike.
+inline constexpr float LowFuelPercent = 5.6f;
 inline float TotalMass = 0.0f;   // slugs
 inline float Weight = 0.0f;      // lbf
 inline Vector3 ThrustDirection;  // (-u.x, u.y, u.z) of the LM's up axis u; 0 in playback
