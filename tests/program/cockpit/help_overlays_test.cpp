@@ -179,6 +179,32 @@ TEST_F(HelpTest, ThePagesListEveryKeyOfTheKeyboardFile) {
   EXPECT_EQ(rows, bound + 4);
 }
 
+// The texts of a page as drawn, each checked to stand inside the window and clear of every other
+// text. A text's box is its measured width by the given part of its measured height.
+std::vector<engine::Shape2D> HelpTextsInsideTheWindow(const std::vector<engine::Shape2D>& shapes,
+                                                      const std::string& page,
+                                                      float heightPart = 1.0f) {
+  std::vector<engine::Shape2D> texts;
+  std::vector<std::array<float, 4>> boxes;
+  for (const engine::Shape2D& shape : shapes) {
+    if (shape.kind != engine::Shape2D::Kind::Text) continue;
+    int32_t w = 0, h = 0;
+    Screen2DText->GetTextSize(shape.text, shape.font, w, h);
+    const std::array<float, 4> box = {shape.x1, shape.y1, shape.x1 + static_cast<float>(w),
+                                      shape.y1 + static_cast<float>(h) * heightPart};
+    EXPECT_LE(box[3], static_cast<float>(ScreenHeight)) << page << ": " << shape.text;
+    EXPECT_LE(box[2], static_cast<float>(ScreenWidth)) << page << ": " << shape.text;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+      const std::array<float, 4>& b = boxes[k];
+      EXPECT_FALSE(box[0] < b[2] && b[0] < box[2] && box[1] < b[3] && b[1] < box[3])
+          << page << ": " << shape.text << " runs into " << texts[k].text;
+    }
+    texts.push_back(shape);
+    boxes.push_back(box);
+  }
+  return texts;
+}
+
 // In a narrow window, with the German texts and the long key names of the keypad, no text of a
 // page runs into another or out of the window: a column's keys move right to clear its longest
 // text, and a page too wide for the window takes the small font.
@@ -196,53 +222,9 @@ TEST_F(HelpTest, NoTextOfAPageRunsIntoAnother) {
     ClearRecord();
     HelpPage = page;
     DrawHelpPages();
-    struct Box {
-      std::string text;
-      float x1, y1, x2, y2;
-    };
-    std::vector<Box> boxes;
-    for (const engine::Shape2D& shape : ShapesOn(nullptr)) {
-      if (shape.kind != engine::Shape2D::Kind::Text) continue;
-      int32_t w = 0, h = 0;
-      Screen2DText->GetTextSize(shape.text, shape.font, w, h);
-      boxes.push_back({shape.text, shape.x1, shape.y1, shape.x1 + static_cast<float>(w),
-                       shape.y1 + static_cast<float>(h) * 0.8f});
-    }
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      const Box& a = boxes[i];
-      EXPECT_LE(a.x2, static_cast<float>(ScreenWidth)) << a.text;
-      for (size_t j = i + 1; j < boxes.size(); ++j) {
-        const Box& b = boxes[j];
-        EXPECT_FALSE(a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2)
-            << "page " << page << ": " << a.text << " runs into " << b.text;
-      }
-    }
+    // Lines of a column stand closer than the font's whole height.
+    HelpTextsInsideTheWindow(ShapesOn(nullptr), "page " + std::to_string(page), 0.8f);
   }
-}
-
-// The texts of the program page as drawn, each checked to stand inside the window and clear of
-// every other text.
-std::vector<engine::Shape2D> HelpTextsInsideTheWindow(const std::vector<engine::Shape2D>& shapes,
-                                                      const std::string& page) {
-  std::vector<engine::Shape2D> texts;
-  std::vector<std::array<float, 4>> boxes;
-  for (const engine::Shape2D& shape : shapes) {
-    if (shape.kind != engine::Shape2D::Kind::Text) continue;
-    int32_t w = 0, h = 0;
-    Screen2DText->GetTextSize(shape.text, shape.font, w, h);
-    const std::array<float, 4> box = {shape.x1, shape.y1, shape.x1 + static_cast<float>(w),
-                                      shape.y1 + static_cast<float>(h)};
-    EXPECT_LE(box[3], static_cast<float>(ScreenHeight)) << page << ": " << shape.text;
-    EXPECT_LE(box[2], static_cast<float>(ScreenWidth)) << page << ": " << shape.text;
-    for (size_t k = 0; k < boxes.size(); ++k) {
-      const std::array<float, 4>& b = boxes[k];
-      EXPECT_FALSE(box[0] < b[2] && b[0] < box[2] && box[1] < b[3] && b[1] < box[3])
-          << page << ": " << shape.text << " runs into " << texts[k].text;
-    }
-    texts.push_back(shape);
-    boxes.push_back(box);
-  }
-  return texts;
 }
 
 // F2 shows a program's whole help on one screen: every line of every shipped page, English and
@@ -257,8 +239,8 @@ TEST_F(HelpTest, EveryShippedProgramHelpFitsTheWindow) {
       const std::string file = std::string("Help/") + name + suffix + ".txt";
       folder_.WriteFile(file, ShippedFile(file));
     }
-  for (const auto& [width, height] : std::vector<std::pair<int32_t, int32_t>>{{1000, 800},
-                                                                              {1280, 1024}}) {
+  for (const auto& [width, height] :
+       std::vector<std::pair<int32_t, int32_t>>{{1000, 800}, {1280, 1024}}) {
     ScreenWidth = width;
     ScreenHeight = height;
     ScreenScaleX = static_cast<float>(width) / 1600.0f;
