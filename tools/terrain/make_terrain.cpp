@@ -61,14 +61,20 @@ constexpr uint32_t PictureSide = 1024;
 // falls between the samples, which then catch its rim and not its floor, and it reads as a lump.
 constexpr float SamplesPerRadius = 1.5f;
 constexpr float PictureSpacing(const TileLayout& tile) { return tile.Extent() / PictureSide; }
+// A crater reads as a pit in a picture, its shadow and its lit wall each some pixels wide, when
+// its radius spans this many pixels; a smaller one is a speck.
+constexpr float PixelsPerRadius = 3;
+// The JPEG quality of each tile's picture: the coarser ones are seen magnified and filtered,
+// where the finer steps of their tones are lost.
+constexpr std::array<int, LandTileLayout.size()> PictureQuality = {80, 70, 70};
 // The smallest crater, world units: the finest grid holds it, as the ground the LM stands on.
 constexpr float SmallestCrater = LandTileLayout[0].spacing * SamplesPerRadius;
 constexpr float LargestCrater = 700.0f;
 constexpr float CraterDensity = 0.007f;  // craters wider than r per square world unit: this / r^2
 constexpr float CraterReach = 2.5f;      // radii beyond which a crater changes nothing
-// Of the diameter: most are old and worn, a few fresher and deeper.
-constexpr float RandomCraterDepth = 0.12f;
-constexpr float RandomCraterDepthSpread = 0.5f;  // a share of the depth either way
+// Of the diameter: from this less the spread, old and worn, to as much more, fresh; most are worn.
+constexpr float RandomCraterDepth = 0.1f;
+constexpr float RandomCraterDepthSpread = 0.3f;  // a share of the depth either way
 // The craters only the fine tile's grid holds, a few metres wide, are this many times as many as
 // the larger ones' power law gives: the maria are saturated with them, and the crews stood among
 // them.
@@ -92,32 +98,55 @@ bool ReachesClearGround(const SiteGround& site, float x, float z, float radius) 
   });
 }
 
+// The widest tile whose spacing, times perRadius, is no wider than a crater of radius r.
+const TileLayout& WidestShowing(float r, float (*spacing)(const TileLayout&), float perRadius) {
+  const TileLayout* widest = &LandTileLayout[0];
+  for (const TileLayout& tile : LandTileLayout)
+    if (spacing(tile) * perRadius <= r) widest = &tile;
+  return *widest;
+}
+
 // The crater field, in bands of radius, each band's number from the power law. A band is laid
-// over the widest tile whose picture still shows its craters: the coarser grids do not hold the
-// smaller ones, but their pictures show the same crater field as the finer tiles', so that no
-// edge shows where a finer tile begins.
+// over the widest tile whose grid holds its craters, and then, beyond that, over the widest whose
+// picture still shows them: the coarser grids do not hold the smaller craters, but their pictures
+// show the same crater field as the finer tiles', so that no edge shows where a finer tile
+// begins. The craters beyond take their own run of the hash, so that the ground the grids hold
+// does not change with what the pictures show.
 void PlaceCraters(Ground& ground) {
   const SiteGround& site = *ground.site;
   const float density = CraterDensity * (0.6f + 0.8f * site.roughness);
-  uint32_t index = 0;
+  constexpr uint32_t FirstBeyond = 1u << 24;  // the run of the craters only the pictures show
+  uint32_t index = 0, beyond = FirstBeyond;
   for (float r0 = LargestCrater / 2; r0 * 2 > SmallestCrater; r0 /= 2) {
     const float r1 = r0 * 2;
-    const TileLayout* region = &LandTileLayout[0];
-    for (const TileLayout& tile : LandTileLayout)
-      if (PictureSpacing(tile) * SamplesPerRadius <= r1) region = &tile;
-    const float extent = region->Extent() + 2 * r1 * CraterReach;
-    const float x0 = region->x - r1 * CraterReach, z0 = region->z - r1 * CraterReach;
+    const float margin = r1 * CraterReach;
     const float abundance = r1 < LargestSmallCrater ? SmallCraterAbundance : 1;
-    const double count = abundance * density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
-    for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++index) {
-      const auto i = static_cast<int32_t>(index);
-      const Crater crater{
-          x0 + extent * Hash01(i, 0, site.seed), z0 + extent * Hash01(i, 1, site.seed),
-          std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed))),
-          RandomCraterDepth * (1 + RandomCraterDepthSpread * (2 * Hash01(i, 3, site.seed) - 1))};
-      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius))
-        ground.craters.push_back(crater);
-    }
+    // Over the square of the region, and its margin, less that of `within` (none: nothing).
+    const auto scatter = [&](const TileLayout& region, const TileLayout* within, uint32_t& run) {
+      const float extent = region.Extent() + 2 * margin;
+      const float x0 = region.x - margin, z0 = region.z - margin;
+      const double count = abundance * density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
+      for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++run) {
+        const auto i = static_cast<int32_t>(run);
+        const float fresh = Hash01(i, 3, site.seed);
+        const Crater crater{
+            x0 + extent * Hash01(i, 0, site.seed), z0 + extent * Hash01(i, 1, site.seed),
+            std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed))),
+            RandomCraterDepth *
+                (1 - RandomCraterDepthSpread + 2 * RandomCraterDepthSpread * fresh * fresh)};
+        const bool inside = within != nullptr && crater.x >= within->x - margin &&
+                            crater.x < within->x + within->Extent() + margin &&
+                            crater.z >= within->z - margin &&
+                            crater.z < within->z + within->Extent() + margin;
+        if (!inside && !ReachesClearGround(site, crater.x, crater.z, crater.radius))
+          ground.craters.push_back(crater);
+      }
+    };
+    const TileLayout& held = WidestShowing(
+        r1, [](const TileLayout& tile) { return tile.spacing; }, SamplesPerRadius);
+    const TileLayout& shown = WidestShowing(r1, PictureSpacing, PixelsPerRadius);
+    scatter(held, nullptr, index);
+    if (&shown != &held) scatter(shown, &held, beyond);
   }
 }
 
@@ -476,6 +505,8 @@ float SunElevation(std::string_view mission) {
   return found->second;
 }
 
+constexpr float GrainSize = 15;  // world units across the soil's fine mottling
+
 // Pixels beyond each edge of a picture whose ground is worked out too: the slopes at the edge
 // pixels, and the shadows the ground just east of the picture casts into it.
 constexpr uint32_t PictureMargin = 16;
@@ -525,6 +556,9 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
   const std::vector<float> patches = broad([&](float x, float z) {
     return 0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, site.seed + 200);
   });
+  // The soil's fine mottling, as much as the pixels show of it: none in pixels wider than it,
+  // where it would fall between them as noise.
+  const float grain = 0.12f * std::max(0.0f, 1 - pixel / GrainSize);
   const float elevation = SunElevation(site.mission) * Pi / 180;
   const float sunX = std::cos(elevation), sunY = std::sin(elevation);
   for (uint32_t py = 0; py < PictureSide; ++py) {
@@ -550,7 +584,8 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
       const size_t at = size_t{py} * PictureSide + px;
       const float albedo =
           mapAlbedo[at] *
-          (patches[at] + 0.12f * (ValueNoise(x / 15, z / 15, site.seed + 300) - 0.5f) +
+          (patches[at] +
+           grain * (ValueNoise(x / GrainSize, z / GrainSize, site.seed + 300) - 0.5f) +
            FeatureAlbedo(g, x, z) + steep);
       tones[at] = light * albedo * 200.0f;
     }
@@ -638,7 +673,7 @@ int main(int argc, char** argv) {
       const std::string n = std::to_string(k);
       if (!win::WriteFileBytes(folder / ("temp" + n + ".ht"), engine::WriteHeightGrid(grids[k])))
         throw std::runtime_error("cannot write " + (folder / ("temp" + n + ".ht")).string());
-      WriteJpeg(folder / ("Land" + n + ".jpg"), Picture(pictures[k]), 85);
+      WriteJpeg(folder / ("Land" + n + ".jpg"), Picture(pictures[k]), PictureQuality[k]);
     }
     std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "
               << elapsed.Text() << "\n";
