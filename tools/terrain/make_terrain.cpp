@@ -44,7 +44,6 @@ constexpr float Pi = std::numbers::pi_v<float>;
 
 struct Crater {
   float x, z, radius;
-  float depth = 0;  // a fraction of the diameter
 };
 
 struct Ground {
@@ -72,9 +71,7 @@ constexpr float SmallestCrater = LandTileLayout[0].spacing * SamplesPerRadius;
 constexpr float LargestCrater = 700.0f;
 constexpr float CraterDensity = 0.007f;  // craters wider than r per square world unit: this / r^2
 constexpr float CraterReach = 2.5f;      // radii beyond which a crater changes nothing
-// Of the diameter: from this less the spread, old and worn, to as much more, fresh; most are worn.
-constexpr float RandomCraterDepth = 0.1f;
-constexpr float RandomCraterDepthSpread = 0.3f;  // a share of the depth either way
+constexpr float RandomCraterDepth = 0.09f;  // of the diameter: old, worn craters
 // The craters only the fine tile's grid holds, a few metres wide, are this many times as many as
 // the larger ones' power law gives: the maria are saturated with them, and the crews stood among
 // them.
@@ -128,12 +125,9 @@ void PlaceCraters(Ground& ground) {
       const double count = abundance * density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
       for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++run) {
         const auto i = static_cast<int32_t>(run);
-        const float fresh = Hash01(i, 3, site.seed);
-        const Crater crater{
-            x0 + extent * Hash01(i, 0, site.seed), z0 + extent * Hash01(i, 1, site.seed),
-            std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed))),
-            RandomCraterDepth *
-                (1 - RandomCraterDepthSpread + 2 * RandomCraterDepthSpread * fresh * fresh)};
+        const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
+                            z0 + extent * Hash01(i, 1, site.seed),
+                            std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
         const bool inside = within != nullptr && crater.x >= within->x - margin &&
                             crater.x < within->x + within->Extent() + margin &&
                             crater.z >= within->z - margin &&
@@ -356,7 +350,7 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
         const float dx = tile.x + static_cast<float>(c) * tile.spacing - crater.x;
         const float dz = tile.z + static_cast<float>(r) * tile.spacing - crater.z;
         grid.At(static_cast<uint32_t>(c), static_cast<uint32_t>(r)) +=
-            CraterProfile(std::sqrt(dx * dx + dz * dz), crater.radius, crater.depth);
+            CraterProfile(std::sqrt(dx * dx + dz * dz), crater.radius, RandomCraterDepth);
       }
   }
   // A stand at the ground's own height takes the height of the whole ground there.
@@ -366,7 +360,7 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
     for (const Crater& crater : g.craters)
       if (crater.radius >= smallest)
         own += CraterProfile(std::hypot(spot.x - crater.x, spot.z - crater.z), crater.radius,
-                             crater.depth);
+                             RandomCraterDepth);
     levels.push_back(spot.height.value_or(own));
   }
   for (uint32_t r = 0; r < tile.samples; ++r)
