@@ -1,6 +1,7 @@
 // The landscape: its chunks in the device, at their levels of detail, and what of them is in view.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -33,6 +34,10 @@ constexpr float kFarthestPixel = 1e6f;
 constexpr float kOffsetDrift = 0.01f;
 // How near a grid's edge a place is taken as on it, in samples.
 constexpr float kOnSample = 1e-3f;
+// A ground picture is magnified many times under a low eye and shrunk far off: sampled between
+// its texels and between its levels, where the nearest texel draws blocks and shimmers.
+constexpr DWORD kGroundFilter = D3DTEXF_LINEAR;
+constexpr std::array<DWORD, 2> kGroundStages = {0, 1};  // the picture and the detail
 
 }  // namespace
 
@@ -363,6 +368,13 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
     texture = found->second;
   }
   SetSurface(landscape.Material(), texture);
+  // The other drawings keep their own filters.
+  std::array<std::array<DWORD, kFilterStates.size()>, kGroundStages.size()> filters{};
+  for (size_t s = 0; s < kGroundStages.size(); ++s)
+    for (size_t k = 0; k < kFilterStates.size(); ++k) {
+      device_->GetTextureStageState(kGroundStages[s], kFilterStates[k], &filters[s][k]);
+      device_->SetTextureStageState(kGroundStages[s], kFilterStates[k], kGroundFilter);
+    }
   const HeightGrid& grid = landscape.Grid();
   const Texture* detail = engine_->Textures().Get(landscape.DetailTexture());
   if (detail != nullptr) {
@@ -482,6 +494,9 @@ void LibraryBackend::DrawLandscape(const EngineLandscape& landscape, const Camer
   }
   // What is drawn next is kept to the scene's rectangle again.
   if (control != nullptr) control->SetScissor(ScissorOf(engine_->SceneArea()));
+  for (size_t s = 0; s < kGroundStages.size(); ++s)
+    for (size_t k = 0; k < kFilterStates.size(); ++k)
+      device_->SetTextureStageState(kGroundStages[s], kFilterStates[k], filters[s][k]);
 }
 
 }  // namespace engine::library_draw

@@ -157,9 +157,12 @@ int32_t LibraryBackend::LoadTexture(const Texture& texture) {
   // A name of its own: the library's table finds a texture by name, and the engine's names are
   // not unique.
   const std::string name = "engine texture " + std::to_string(++made_);
+  // A picture loaded at another size than its file's is resampled between its texels: doubled
+  // texel by texel, a ground picture seen close up showed its texels' edges as stairs.
+  constexpr int32_t kLinearResize = 1;
   const int32_t id = TextureFactory_LoadTextureFromFile(
       texture.path.c_str(), name.c_str(), texture.width, texture.height,
-      static_cast<int32_t>(texture.colourKey), 0, 0);
+      static_cast<int32_t>(texture.colourKey), kLinearResize, 0);
   if (id == 0)
     throw EngineError("LoadTexture: the device cannot make a texture of " + texture.path);
   return id;

@@ -12,7 +12,7 @@ struct TileLayout {
   uint32_t samples;  // along each side
   float spacing;     // world units between samples
 
-  float Extent() const { return static_cast<float>(samples - 1) * spacing; }
+  constexpr float Extent() const { return static_cast<float>(samples - 1) * spacing; }
 };
 
 inline constexpr std::array<TileLayout, 3> LandTileLayout = {{

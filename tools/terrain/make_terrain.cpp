@@ -9,10 +9,11 @@
 // guidance touches down short of it. The tiles are levels of detail of that surface, laid out as
 // every scenario places them (LandTileLayout below, docs/formats.md): tile 0 fine and small, tile
 // 2 coarse and wide, and a coarser tile never rises above a finer one where they overlap, so the
-// finer one is the ground there. The pictures shade the relief under a low sun from the east,
-// their albedo from the Moon map round the site's latitude and longitude, with bright ejecta,
-// rays, steep walls and the site's lighter ground. No height is exactly 0, the height the program
-// takes for no ground.
+// finer one is the ground there. The pictures shade the whole ground at their own pixels, finer
+// than the grids, under the site's low sun from the east, with the shadows that rims and crests
+// cast: a crater is a pit with a black crescent on its sunward side; their albedo comes from the
+// Moon map round the site's latitude and longitude, with bright ejecta, rays, steep walls and the
+// site's lighter ground. No height is exactly 0, the height the program takes for no ground.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -22,8 +23,11 @@
 #include <iostream>
 #include <limits>
 #include <numbers>
+#include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/engine/height_grid.h"
@@ -51,17 +55,33 @@ struct Ground {
   std::vector<Crater> boulders;     // about the named craters, each a mound of that radius
 };
 
-// A crater shows as a bowl on a tile only if its radius spans this many samples: a smaller one
+// Each tile's picture, square, this many pixels a side.
+constexpr uint32_t PictureSide = 1024;
+// A crater shows as a bowl on a grid only if its radius spans this many samples: a smaller one
 // falls between the samples, which then catch its rim and not its floor, and it reads as a lump.
 constexpr float SamplesPerRadius = 1.5f;
-constexpr float SmallestCrater = LandTileLayout[0].spacing * SamplesPerRadius;  // world units
+constexpr float PictureSpacing(const TileLayout& tile) { return tile.Extent() / PictureSide; }
+// A crater reads as a pit in a picture, its shadow and its lit wall each some pixels wide, when
+// its radius spans this many pixels; a smaller one is a speck.
+constexpr float PixelsPerRadius = 3;
+// The JPEG quality of each tile's picture: the coarser ones are seen magnified and filtered,
+// where the finer steps of their tones are lost.
+constexpr std::array<int, LandTileLayout.size()> PictureQuality = {80, 70, 70};
+// The smallest crater, world units: the finest grid holds it, as the ground the LM stands on.
+constexpr float SmallestCrater = LandTileLayout[0].spacing * SamplesPerRadius;
 constexpr float LargestCrater = 700.0f;
 constexpr float CraterDensity = 0.007f;  // craters wider than r per square world unit: this / r^2
 constexpr float CraterReach = 2.5f;      // radii beyond which a crater changes nothing
 constexpr float RandomCraterDepth = 0.09f;  // of the diameter: old, worn craters
-// The craters only the fine tile shows, a few metres wide, are this many times as many as the
-// larger ones' power law gives: the maria are saturated with them, and the crews stood among them.
+// The craters only the fine tile's grid holds, a few metres wide, are this many times as many as
+// the larger ones' power law gives: the maria are saturated with them, and the crews stood among
+// them.
 constexpr float SmallCraterAbundance = 8;
+constexpr float LargestSmallCrater = LandTileLayout[1].spacing * SamplesPerRadius;
+
+// The length of (dx, dz): the heights' inner loops need neither hypot's care for overflow nor its
+// time.
+float Distance(float dx, float dz) { return std::sqrt(dx * dx + dz * dz); }
 
 float Smoothstep(float edge0, float edge1, float x) {
   const float t = std::clamp((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
@@ -76,30 +96,52 @@ bool ReachesClearGround(const SiteGround& site, float x, float z, float radius) 
   });
 }
 
+// The widest tile whose spacing, times perRadius, is no wider than a crater of radius r.
+const TileLayout& WidestShowing(float r, float (*spacing)(const TileLayout&), float perRadius) {
+  const TileLayout* widest = &LandTileLayout[0];
+  for (const TileLayout& tile : LandTileLayout)
+    if (spacing(tile) * perRadius <= r) widest = &tile;
+  return *widest;
+}
+
 // The crater field, in bands of radius, each band's number from the power law. A band is laid
-// over the widest tile whose samples still show its craters, so small craters cover only the
-// fine tile.
+// over the widest tile whose grid holds its craters, and then, beyond that, over the widest whose
+// picture still shows them: the coarser grids do not hold the smaller craters, but their pictures
+// show the same crater field as the finer tiles', so that no edge shows where a finer tile
+// begins. The craters beyond take their own run of the hash, so that the ground the grids hold
+// does not change with what the pictures show.
 void PlaceCraters(Ground& ground) {
   const SiteGround& site = *ground.site;
   const float density = CraterDensity * (0.6f + 0.8f * site.roughness);
-  uint32_t index = 0;
+  constexpr uint32_t FirstBeyond = 1u << 24;  // the run of the craters only the pictures show
+  uint32_t index = 0, beyond = FirstBeyond;
   for (float r0 = LargestCrater / 2; r0 * 2 > SmallestCrater; r0 /= 2) {
     const float r1 = r0 * 2;
-    const TileLayout* region = &LandTileLayout[0];
-    for (const TileLayout& tile : LandTileLayout)
-      if (tile.spacing * SamplesPerRadius <= r1) region = &tile;
-    const float extent = region->Extent() + 2 * r1 * CraterReach;
-    const float x0 = region->x - r1 * CraterReach, z0 = region->z - r1 * CraterReach;
-    const float abundance = region == &LandTileLayout[0] ? SmallCraterAbundance : 1;
-    const double count = abundance * density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
-    for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++index) {
-      const auto i = static_cast<int32_t>(index);
-      const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
-                          z0 + extent * Hash01(i, 1, site.seed),
-                          std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
-      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius))
-        ground.craters.push_back(crater);
-    }
+    const float margin = r1 * CraterReach;
+    const float abundance = r1 < LargestSmallCrater ? SmallCraterAbundance : 1;
+    // Over the square of the region, and its margin, less that of `within` (none: nothing).
+    const auto scatter = [&](const TileLayout& region, const TileLayout* within, uint32_t& run) {
+      const float extent = region.Extent() + 2 * margin;
+      const float x0 = region.x - margin, z0 = region.z - margin;
+      const double count = abundance * density * extent * extent * (1 / (r0 * r0) - 1 / (r1 * r1));
+      for (uint32_t k = 0; k < static_cast<uint32_t>(count); ++k, ++run) {
+        const auto i = static_cast<int32_t>(run);
+        const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
+                            z0 + extent * Hash01(i, 1, site.seed),
+                            std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
+        const bool inside = within != nullptr && crater.x >= within->x - margin &&
+                            crater.x < within->x + within->Extent() + margin &&
+                            crater.z >= within->z - margin &&
+                            crater.z < within->z + within->Extent() + margin;
+        if (!inside && !ReachesClearGround(site, crater.x, crater.z, crater.radius))
+          ground.craters.push_back(crater);
+      }
+    };
+    const TileLayout& held = WidestShowing(
+        r1, [](const TileLayout& tile) { return tile.spacing; }, SamplesPerRadius);
+    const TileLayout& shown = WidestShowing(r1, PictureSpacing, PixelsPerRadius);
+    scatter(held, nullptr, index);
+    if (&shown != &held) scatter(shown, &held, beyond);
   }
 }
 
@@ -110,10 +152,12 @@ void PlaceCraters(Ground& ground) {
 float CraterProfile(float d, float r, float depth) {
   const float q = d / r;
   const float bowl = 2 * depth * r, rim = 0.2f * bowl;
-  const float inside = rim - bowl * (1 - q * q);
-  const float outside = rim * std::pow(std::max(q, 0.5f), -3.0f) *
-                        std::min(1.0f, std::max(0.0f, 1 - (q - 1) / (CraterReach - 1)));
   const float t = Smoothstep(0.85f, 1.15f, q);
+  const float inside = t < 1 ? rim - bowl * (1 - q * q) : 0;
+  const float near = std::max(q, 0.5f);
+  const float outside = t > 0 ? rim / (near * near * near) *
+                                    std::min(1.0f, std::max(0.0f, 1 - (q - 1) / (CraterReach - 1)))
+                              : 0;
   return inside * (1 - t) + outside * t;
 }
 
@@ -134,8 +178,10 @@ float EllipseRadius(float cx, float cz, float rx, float rz, float angle, float x
 // A massif's height: a broad dome whose outline the noise makes irregular and whose flanks it
 // gullies.
 float MountainHeight(const Mountain& m, float x, float z, unsigned seed) {
+  const float plain = EllipseRadius(m.x, m.z, m.rx, m.rz, m.angle, x, z);
+  if (plain * 0.8f >= 1) return 0;  // beyond the widest outline the noise gives it
   const float outline = FractalNoise(x / 2500 + 3, z / 2500 + 3, 4, seed + 400);
-  const float q = EllipseRadius(m.x, m.z, m.rx, m.rz, m.angle, x, z) * (0.8f + 0.4f * outline);
+  const float q = plain * (0.8f + 0.4f * outline);
   if (q >= 1) return 0;
   const float gullies = 0.9f + 0.2f * FractalNoise(x / 1500, z / 1500, 3, seed + 500);
   return m.height * (1 - q * q) * (1 - q * q) * gullies;
@@ -148,7 +194,7 @@ float RilleOffset(const Rille& rille, float x, float z) {
     const GroundPoint a = rille.path[k - 1], b = rille.path[k];
     const float ux = b.x - a.x, uz = b.z - a.z;
     const float t = std::clamp(((x - a.x) * ux + (z - a.z) * uz) / (ux * ux + uz * uz), 0.0f, 1.0f);
-    nearest = std::min(nearest, std::hypot(x - a.x - t * ux, z - a.z - t * uz));
+    nearest = std::min(nearest, Distance(x - a.x - t * ux, z - a.z - t * uz));
   }
   return nearest;
 }
@@ -212,24 +258,66 @@ Mountain AtCoarseRim(const SiteGround& site, const Mountain& m) {
   return {ox + dx * s, oz + dz * s, m.rx * s, m.rz * s, m.angle, m.height * s};
 }
 
-// The ground at x, z before the spots are levelled: relief, ridges, massifs, rilles and the named
-// craters with their boulders (the random craters are added per tile).
-float SiteHeightAt(const Ground& g, float x, float z, bool boulders) {
+// The ground's broad forms at x, z: relief, ridges, massifs, rilles and scarps, none of which
+// changes much over BroadSpacing.
+float BroadHeightAt(const Ground& g, float x, float z) {
   const SiteGround& site = *g.site;
   float h = g.lift + Relief(site, x, z) + RidgeHeight(site.ridges, x, z, site.seed);
   for (const Mountain& m : g.mountains) h += MountainHeight(m, x, z, site.seed);
   for (const Rille& rille : site.rilles) h -= RilleDepth(rille, x, z);
   for (const Scarp& scarp : site.scarps) h += ScarpHeight(scarp, x, z);
-  for (const NamedCrater& crater : site.craters) {
-    const float d = std::hypot(x - crater.x, z - crater.z);
+  return h;
+}
+constexpr float BroadSpacing = 16;  // world units
+
+// What the named craters, and with `boulders` their boulders, add to the ground at x, z.
+float NamedHeightAt(const Ground& g, float x, float z, bool boulders) {
+  float h = 0;
+  for (const NamedCrater& crater : g.site->craters) {
+    const float d = Distance(x - crater.x, z - crater.z);
     if (d < crater.radius * CraterReach) h += CraterProfile(d, crater.radius, crater.depth);
   }
   if (boulders)
     for (const Crater& b : g.boulders) {
-      const float q = std::hypot(x - b.x, z - b.z) / b.radius;
+      const float q = Distance(x - b.x, z - b.z) / b.radius;
       if (q < 1) h += 0.8f * b.radius * (1 - q * q);
     }
   return h;
+}
+
+// The ground at x, z before the spots are levelled: its broad forms and the named craters with
+// their boulders (the random craters are added per tile).
+float SiteHeightAt(const Ground& g, float x, float z, bool boulders) {
+  return BroadHeightAt(g, x, z) + NamedHeightAt(g, x, z, boulders);
+}
+
+// f(column, row) on every sample of a square grid `samples` a side (two or more), worked out every
+// `step` samples and bilinearly between them: for what changes little over that many samples.
+template <typename F>
+std::vector<float> Interpolated(uint32_t samples, uint32_t step, F f) {
+  const uint32_t cells = (samples - 2) / step + 1;  // of the lattice along a side, past the last
+  const uint32_t across = cells + 1;
+  std::vector<float> lattice(size_t{across} * across);
+  for (uint32_t j = 0; j < across; ++j)
+    for (uint32_t i = 0; i < across; ++i)
+      lattice[size_t{j} * across + i] =
+          f(static_cast<float>(i * step), static_cast<float>(j * step));
+  std::vector<float> values(size_t{samples} * samples);
+  const float share = 1 / static_cast<float>(step);
+  for (uint32_t r = 0; r < samples; ++r) {
+    const uint32_t j = std::min(r / step, cells - 1);
+    const float v = static_cast<float>(r - j * step) * share;
+    for (uint32_t c = 0; c < samples; ++c) {
+      const uint32_t i = std::min(c / step, cells - 1);
+      const float u = static_cast<float>(c - i * step) * share;
+      const float* near = &lattice[size_t{j} * across + i];
+      const float* far = near + across;
+      const float top = near[0] + (near[1] - near[0]) * u;
+      const float bottom = far[0] + (far[1] - far[0]) * u;
+      values[size_t{r} * samples + c] = top + (bottom - top) * v;
+    }
+  }
+  return values;
 }
 
 // The ground's heights on one tile's grid, with the craters no smaller than its samples show.
@@ -238,12 +326,15 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
   engine::HeightGrid grid;
   grid.columns = grid.rows = tile.samples;
   grid.spacing = tile.spacing;
-  grid.heights.resize(size_t{tile.samples} * tile.samples);
   const bool boulders = tile.spacing <= LandTileLayout[0].spacing;
+  const auto step = static_cast<uint32_t>(std::max(1.0f, BroadSpacing / tile.spacing));
+  grid.heights = Interpolated(tile.samples, step, [&](float c, float r) {
+    return BroadHeightAt(g, tile.x + c * tile.spacing, tile.z + r * tile.spacing);
+  });
   for (uint32_t r = 0; r < tile.samples; ++r)
     for (uint32_t c = 0; c < tile.samples; ++c)
-      grid.At(c, r) = SiteHeightAt(g, tile.x + static_cast<float>(c) * tile.spacing,
-                                   tile.z + static_cast<float>(r) * tile.spacing, boulders);
+      grid.At(c, r) += NamedHeightAt(g, tile.x + static_cast<float>(c) * tile.spacing,
+                                     tile.z + static_cast<float>(r) * tile.spacing, boulders);
   const float smallest = tile.spacing * SamplesPerRadius;
   for (const Crater& crater : g.craters) {
     if (crater.radius < smallest) continue;
@@ -283,7 +374,7 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
         // Level inside the radius, the ground's own slopes growing back gently out to three
         // times as far, so that no ring shows where the level ground meets them.
         const float w =
-            1 - Smoothstep(spot.radius, 3 * spot.radius, std::hypot(x - spot.x, z - spot.z));
+            1 - Smoothstep(spot.radius, 3 * spot.radius, Distance(x - spot.x, z - spot.z));
         h = h * (1 - w) + levels[k] * w;
       }
       const TileLayout& fine = LandTileLayout[0];
@@ -367,7 +458,7 @@ float FeatureAlbedo(const Ground& g, float x, float z) {
   float extra = 0;
   for (const NamedCrater& crater : site.craters) {
     const float dx = x - crater.x, dz = z - crater.z;
-    const float q = std::hypot(dx, dz) / crater.radius;
+    const float q = Distance(dx, dz) / crater.radius;
     if (!crater.rays) {
       extra += 0.18f * Smoothstep(0.6f, 0.95f, q) * (1 - Smoothstep(1.2f, 2.2f, q));
       continue;
@@ -390,78 +481,138 @@ float FeatureAlbedo(const Ground& g, float x, float z) {
   return extra;
 }
 
-// A grid's height at world x, z, bilinear, clamped to its edges.
-float GridHeight(const engine::HeightGrid& grid, const TileLayout& tile, float x, float z) {
-  const float last = static_cast<float>(grid.columns - 1);
-  const float c = std::clamp((x - tile.x) / tile.spacing, 0.0f, last);
-  const float r = std::clamp((z - tile.z) / tile.spacing, 0.0f, last);
-  const auto c0 = static_cast<uint32_t>(std::min(c, last - 1)),
-             r0 = static_cast<uint32_t>(std::min(r, last - 1));
-  const float fc = c - static_cast<float>(c0), fr = r - static_cast<float>(r0);
-  const float a = grid.At(c0, r0), b = grid.At(c0 + 1, r0);
-  const float d = grid.At(c0, r0 + 1), e = grid.At(c0 + 1, r0 + 1);
-  return (a + (b - a) * fc) * (1 - fr) + (d + (e - d) * fc) * fr;
+// The sun over each site as the crew landed, degrees above the eastern horizon (the missions'
+// reports: Apollo 11 10.8, 12 5.1, 14 10.3, 15 12.2, 16 11.9, 17 13.0; Apollo 13 was to land at
+// Fra Mauro under Apollo 14's sun; the race is flown under a morning sun like theirs). Its light
+// comes from the east, as the scene's sun's does; so low a sun fills the craters' sunward halves
+// with shadow, and they read as pits.
+float SunElevation(std::string_view mission) {
+  constexpr std::array<std::pair<std::string_view, float>, 8> Suns = {{{"Apollo 11", 10.8f},
+                                                                       {"Apollo 12", 5.1f},
+                                                                       {"Apollo 13", 10.3f},
+                                                                       {"Apollo 14", 10.3f},
+                                                                       {"Apollo 15", 12.2f},
+                                                                       {"Apollo 16", 11.9f},
+                                                                       {"Apollo 17", 13.0f},
+                                                                       {"LM Race", 10.8f}}};
+  const auto found = std::ranges::find(Suns, mission, &std::pair<std::string_view, float>::first);
+  if (found == Suns.end()) throw std::runtime_error("no sun for " + std::string(mission));
+  return found->second;
 }
 
-// The ground's slope (dh/dx, dh/dz) at x, z as tile k's picture shows it: from the finest grid
-// that holds the point and whose samples are no closer than the picture's pixels. A coarse tile is
-// seen from high up, where the finer tiles are not drawn; shaded from its own samples alone, a
-// crater a few of them wide lost its shadow and the landmarks near the site blurred into the plain.
-// A grid finer than the pixels would fill them with craters smaller than a pixel, which the drawn
-// tile shows as a mosaic. Toward a finer grid's edge the two slopes blend, so that no square shows
-// where its detail ends.
-std::array<float, 2> PictureSlope(const std::vector<engine::HeightGrid>& grids, size_t k, float x,
-                                  float z, float pixel) {
-  // A tile's own samples over half their spacing, as its picture always was; a finer grid's over
-  // a whole spacing either side, which keeps its cells' edges from streaking the picture.
-  const auto slope = [&](size_t j) {
-    const TileLayout& tile = LandTileLayout[j];
-    const float h = j == k ? grids[j].spacing / 2 : grids[j].spacing;
-    return std::array<float, 2>{
-        (GridHeight(grids[j], tile, x + h, z) - GridHeight(grids[j], tile, x - h, z)) / (2 * h),
-        (GridHeight(grids[j], tile, x, z + h) - GridHeight(grids[j], tile, x, z - h)) / (2 * h)};
-  };
-  std::array<float, 2> result = slope(k);
-  for (size_t j = k; j-- > 0 && grids[j].spacing >= pixel;) {
-    const TileLayout& finer = LandTileLayout[j];
-    const float inside = std::min(
-        {x - finer.x, finer.x + finer.Extent() - x, z - finer.z, finer.z + finer.Extent() - z});
-    const float w = Smoothstep(0, 0.05f * finer.Extent(), inside);
-    if (w <= 0) continue;
-    const std::array<float, 2> fine = slope(j);
-    result = {result[0] + (fine[0] - result[0]) * w, result[1] + (fine[1] - result[1]) * w};
+constexpr float GrainSize = 15;  // world units across the soil's fine mottling
+
+// Pixels beyond each edge of a picture whose ground is worked out too: the slopes at the edge
+// pixels, and the shadows the ground just east of the picture casts into it.
+constexpr uint32_t PictureMargin = 16;
+
+// How far into the shadow of the ground east of it each sample of a row of heights (west to east,
+// `spacing` apart) lies, from 0 (in the sun) to 1 (in shadow): the sun stands due east, so
+// one sweep from the east keeps the line that the ground's highest shadow-casting crests draw, and
+// a sample under it lies in their shadow. A sample's width of softening keeps the shadows'
+// edges from stepping.
+std::vector<float> RowShadows(std::span<const float> heights, float spacing, float rise) {
+  std::vector<float> shadow(heights.size());
+  const float drop = spacing * rise;  // how far the shadow line sinks from one sample to the next
+  float line = -std::numeric_limits<float>::max();
+  for (size_t c = heights.size(); c-- > 0;) {
+    line = std::max(line - drop, heights[c]);
+    shadow[c] = std::clamp((line - heights[c]) / drop, 0.0f, 1.0f);
   }
-  return result;
+  return shadow;
 }
 
-// Tile k's picture: the ground's slopes shaded by a low sun from +x; the albedo from the Moon map
-// and the features, with the steep walls lighter, where fresh rock shows.
-ArgbImage Shaded(const std::vector<engine::HeightGrid>& grids, size_t k, const Ground& g,
-                 const MapAlbedo& map) {
+// Tile k's picture: the ground's slopes shaded by the low sun, with the shadows its crests and
+// crater rims cast; the albedo from the Moon map and the features, with the steep walls lighter,
+// where fresh rock shows. The ground is worked out at the picture's own pixels, so a crater a few
+// pixels wide keeps its bowl and rim, and every tile's picture shows the same ground.
+std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
   const SiteGround& site = *g.site;
   const TileLayout& tile = LandTileLayout[k];
-  constexpr uint32_t Side = 1024;
-  ArgbImage image(Side, Side);
-  const float pixel = tile.Extent() / Side;
+  const float pixel = PictureSpacing(tile);
+  const float start = 0.5f - static_cast<float>(PictureMargin);
+  const TileLayout around{tile.x + start * pixel, tile.z + start * pixel,
+                          PictureSide + 2 * PictureMargin, pixel};
+  const engine::HeightGrid ground = Heights(g, around);
+  std::vector<float> tones(size_t{PictureSide} * PictureSide);
   // The map's origin: the site's first landing point, or the fine tile's middle.
   const TileLayout& fine = LandTileLayout[0];
   const float originX = site.spots.empty() ? fine.x + fine.Extent() / 2 : site.spots[0].x;
   const float originZ = site.spots.empty() ? fine.z + fine.Extent() / 2 : site.spots[0].z;
-  const float sunX = 0.98f, sunY = 0.2f;
-  for (uint32_t py = 0; py < Side; ++py)
-    for (uint32_t px = 0; px < Side; ++px) {
+  // The albedo's broad part: the Moon map's and the soil's wide patches.
+  const auto step = static_cast<uint32_t>(std::max(1.0f, BroadSpacing / pixel));
+  const auto broad = [&](auto f) {
+    return Interpolated(PictureSide, step, [&](float c, float r) {
+      return f(tile.x + (c + 0.5f) * pixel, tile.z + (r + 0.5f) * pixel);
+    });
+  };
+  const std::vector<float> mapAlbedo =
+      broad([&](float x, float z) { return map.At(x - originX, z - originZ); });
+  const std::vector<float> patches = broad([&](float x, float z) {
+    return 0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, site.seed + 200);
+  });
+  // The soil's fine mottling, as much as the pixels show of it: none in pixels wider than it,
+  // where it would fall between them as noise.
+  const float grain = 0.12f * std::max(0.0f, 1 - pixel / GrainSize);
+  const float elevation = SunElevation(site.mission) * Pi / 180;
+  const float sunX = std::cos(elevation), sunY = std::sin(elevation);
+  for (uint32_t py = 0; py < PictureSide; ++py) {
+    const uint32_t r = py + PictureMargin;
+    const std::vector<float> shadow =
+        RowShadows(std::span(ground.heights).subspan(size_t{r} * ground.columns, ground.columns),
+                   pixel, sunY / sunX);
+    for (uint32_t px = 0; px < PictureSide; ++px) {
+      const uint32_t c = px + PictureMargin;
       const float x = tile.x + (static_cast<float>(px) + 0.5f) * pixel;
       const float z = tile.z + (static_cast<float>(py) + 0.5f) * pixel;
-      const auto [dx, dz] = PictureSlope(grids, k, x, z, pixel);
+      const float dx = (ground.At(c + 1, r) - ground.At(c - 1, r)) / (2 * pixel);
+      const float dz = (ground.At(c, r + 1) - ground.At(c, r - 1)) / (2 * pixel);
       const float n = 1 / std::sqrt(dx * dx + dz * dz + 1);
-      const float light = std::clamp((-dx * sunX + sunY) * n / 0.2f * 0.55f + 0.1f, 0.0f, 1.0f);
-      const float steep = 0.3f * Smoothstep(0.35f, 0.8f, std::hypot(dx, dz));
+      // The soil scatters the light back toward the sun: seen down-sun, as the crews saw it, a
+      // slope facing the sun is lit only a little more than level ground (Lommel-Seeliger's law
+      // with the eye near the sun), and one facing away darkens to its shadow. Level ground in the
+      // sun at 0.65; what the sun does not reach keeps a tenth, the light of the sunlit ground
+      // about it.
+      const float lit = std::max(0.0f, (sunY - dx * sunX) * n) / sunY;
+      const float light = 0.1f + 0.55f * 2 * lit / (1 + lit) * (1 - shadow[c]);
+      const float steep = 0.3f * Smoothstep(0.35f, 0.8f, Distance(dx, dz));
+      const size_t at = size_t{py} * PictureSide + px;
       const float albedo =
-          map.At(x - originX, z - originZ) *
-          (0.75f + 0.35f * FractalNoise(x / 900 + 7, z / 900 + 7, 4, site.seed + 200) +
-           0.12f * (ValueNoise(x / 15, z / 15, site.seed + 300) - 0.5f) + FeatureAlbedo(g, x, z) +
-           steep);
-      const auto v = static_cast<uint32_t>(std::clamp(light * albedo * 200.0f, 0.0f, 255.0f));
+          mapAlbedo[at] *
+          (patches[at] +
+           grain * (ValueNoise(x / GrainSize, z / GrainSize, site.seed + 300) - 0.5f) +
+           FeatureAlbedo(g, x, z) + steep);
+      tones[at] = light * albedo * 200.0f;
+    }
+  }
+  return tones;
+}
+
+// The mean tone of the pixels of tile k's picture that lie on `within`.
+double MeanTone(const std::vector<float>& tones, size_t k, const TileLayout& within) {
+  const TileLayout& tile = LandTileLayout[k];
+  const float pixel = PictureSpacing(tile);
+  const auto span = [&](float from, float origin) {
+    const auto first = static_cast<uint32_t>(std::ceil((from - origin) / pixel - 0.5f));
+    const auto last =
+        static_cast<uint32_t>(std::floor((from + within.Extent() - origin) / pixel - 0.5f));
+    return std::array<uint32_t, 2>{first, std::min(last, PictureSide - 1)};
+  };
+  const auto [c0, c1] = span(within.x, tile.x);
+  const auto [r0, r1] = span(within.z, tile.z);
+  double sum = 0;
+  for (uint32_t r = r0; r <= r1; ++r)
+    for (uint32_t c = c0; c <= c1; ++c) sum += tones[size_t{r} * PictureSide + c];
+  return sum / (static_cast<double>(c1 - c0 + 1) * static_cast<double>(r1 - r0 + 1));
+}
+
+// A picture as the JPEG holds it, a little warmer than grey.
+ArgbImage Picture(const std::vector<float>& tones) {
+  ArgbImage image(PictureSide, PictureSide);
+  for (uint32_t py = 0; py < PictureSide; ++py)
+    for (uint32_t px = 0; px < PictureSide; ++px) {
+      const auto v =
+          static_cast<uint32_t>(std::clamp(tones[size_t{py} * PictureSide + px], 0.0f, 255.0f));
       image.At(px, py) =
           Argb(v, v, static_cast<uint32_t>(std::min(255.0f, static_cast<float>(v) * 0.97f)));
     }
@@ -498,6 +649,18 @@ int main(int argc, char** argv) {
     for (size_t k = 1; k < grids.size(); ++k)
       for (size_t finer = 0; finer < k; ++finer)
         KeepUnder(grids[k], LandTileLayout[k], grids[finer], LandTileLayout[finer]);
+    // A coarser picture is as bright on average as the finer one where that lies: the finer
+    // shows more of the small craters' shadows, and without this a step in brightness showed
+    // where its tile begins.
+    std::vector<std::vector<float>> pictures;
+    for (size_t k = 0; k < LandTileLayout.size(); ++k) {
+      pictures.push_back(Shaded(ground, k, map));
+      if (k == 0) continue;
+      const TileLayout& finer = LandTileLayout[k - 1];
+      const auto gain = static_cast<float>(MeanTone(pictures[k - 1], k - 1, finer) /
+                                           MeanTone(pictures[k], k, finer));
+      for (float& tone : pictures[k]) tone *= gain;
+    }
     fs::create_directories(folder);
     for (size_t k = 0; k < grids.size(); ++k) {
       for (float& h : grids[k].heights)
@@ -506,7 +669,7 @@ int main(int argc, char** argv) {
       const fs::path heights = folder / LandHeightFile(static_cast<int>(k));
       if (!win::WriteFileBytes(heights, engine::WriteHeightGrid(grids[k])))
         throw std::runtime_error("cannot write " + heights.string());
-      WriteJpeg(folder / ("Land" + n + ".jpg"), Shaded(grids, k, ground, map), 85);
+      WriteJpeg(folder / ("Land" + n + ".jpg"), Picture(pictures[k]), PictureQuality[k]);
     }
     std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "
               << elapsed.Text() << "\n";

@@ -27,6 +27,8 @@ class LibraryBackendGl : public DrawTest {
   static constexpr int32_t kBarTop = kHeight - 20;
   // Where a finer landscape over a coarse one's middle chunk begins, along x and z.
   static constexpr float kFinerAt = 64;
+  static constexpr std::array kFilterStates = {d3d::D3DTSS_MINFILTER, d3d::D3DTSS_MAGFILTER,
+                                               d3d::D3DTSS_MIPFILTER};
 
   void SetUp() override {
     DrawTest::SetUp();
@@ -751,6 +753,52 @@ TEST_F(LibraryBackendGl, TwoDAfterADetailedLandscapeShowsItsOwnTexels) {
   draw.DrawTexture(white, 10, 10, 60, 60, kWhite, kWhite, kWhite, kWhite, 0, 0, 1, 1);
   draw.End();
   EXPECT_EQ(At(Read("engine_draw_after_detail"), 30, 30), kWhite);
+  engine->RenderToScreen();
+}
+
+// A ground picture magnified many times, as under the LM's window, is sampled between its texels:
+// a texel's edge ramps instead of stepping into blocks. What is drawn next keeps its own filters.
+TEST_F(LibraryBackendGl, AMagnifiedGroundPictureRampsBetweenItsTexels) {
+  engine::EngineLandscape land(*engine);
+  engine::EngineScene scene(*engine);
+  const engine::HeightGrid flat{65, 65, 1.0f, std::vector<float>(65 * 65, 1.0f)};
+  const auto heights = engine::WriteHeightGrid(flat);
+  folder.WriteFile("flat.ht", std::string(heights.begin(), heights.end()));
+  land.LoadHeightMap(win::AppPath() + "\\flat.ht");
+  // Two texels across the whole ground: black to the west, white to the east.
+  d3dx::ArgbImage halves(2, 2);
+  halves.pixels = {0xFF000000u, kWhite, 0xFF000000u, kWhite};
+  const std::vector<uint8_t> bmp = d3dx::EncodeBmp(halves, false);
+  folder.WriteFile("halves.bmp", std::string(bmp.begin(), bmp.end()));
+  engine::EngineTextureFactory textures(*engine);
+  land.SetTexture(textures.LoadTexture(win::AppPath() + "\\halves.bmp", "halves"));
+  scene.SetCameraLookAt(32, 40, -10, 32, 0, 24);
+  LightFromUpperLeft();
+  std::array<d3d::DWORD, 3> before{};
+  for (size_t k = 0; k < before.size(); ++k)
+    Device()->GetTextureStageState(0, kFilterStates[k], &before[k]);
+  engine->Clear(0xFF000000u);
+  land.Render();
+  const std::vector<uint32_t> pixels = Read("engine_draw_ground_texels");
+  // From the west texel's middle to the east one's, along a row of the ground.
+  const auto [west, y] = PixelOf({16, 1, 24});
+  const auto [east, eastY] = PixelOf({48, 1, 24});
+  ASSERT_NEAR(y, eastY, 1);
+  ASSERT_LT(west + 20, east);
+  const int32_t dark = Brightness(At(pixels, west, y));
+  const int32_t light = Brightness(At(pixels, east, y));
+  ASSERT_GT(light, dark + 40);
+  int32_t between = 0;
+  for (int32_t x = west; x <= east; ++x) {
+    const int32_t b = Brightness(At(pixels, x, y));
+    between += b > dark + 5 && b < light - 5;
+  }
+  EXPECT_GT(between, (east - west) / 2) << "a ramp, not a step";
+  for (size_t k = 0; k < before.size(); ++k) {
+    d3d::DWORD after = 0;
+    Device()->GetTextureStageState(0, kFilterStates[k], &after);
+    EXPECT_EQ(after, before[k]);
+  }
   engine->RenderToScreen();
 }
 
