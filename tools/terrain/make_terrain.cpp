@@ -75,6 +75,15 @@ bool ReachesClearGround(const SiteGround& site, float x, float z, float radius) 
   });
 }
 
+// Whether a random crater would land on a named one or its rim and ejecta, large enough to spoil
+// its shape: the site's landmarks are known by their outlines, and a crew found them whole.
+bool Overprints(const SiteGround& site, const Crater& crater) {
+  return std::ranges::any_of(site.craters, [&](const NamedCrater& named) {
+    return crater.radius > 0.1f * named.radius &&
+           std::hypot(crater.x - named.x, crater.z - named.z) < 1.5f * named.radius + crater.radius;
+  });
+}
+
 // The crater field, in bands of radius, each band's number from the power law. A band is laid
 // over the widest tile whose samples still show its craters, so small craters cover only the
 // fine tile.
@@ -96,7 +105,8 @@ void PlaceCraters(Ground& ground) {
       const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
                           z0 + extent * Hash01(i, 1, site.seed),
                           std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
-      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius))
+      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius) &&
+          !Overprints(site, crater))
         ground.craters.push_back(crater);
     }
   }
@@ -433,8 +443,8 @@ std::array<float, 2> PictureSlope(const std::vector<engine::HeightGrid>& grids, 
   return result;
 }
 
-// Tile k's picture: the ground's slopes shaded by a low sun from +x; the albedo from the Moon map
-// and the features, with the steep walls lighter, where fresh rock shows.
+// Tile k's picture: the ground's slopes shaded by the site's low sun from +x; the albedo from the
+// Moon map and the features, with the steep walls lighter, where fresh rock shows.
 ArgbImage Shaded(const std::vector<engine::HeightGrid>& grids, size_t k, const Ground& g,
                  const MapAlbedo& map) {
   const SiteGround& site = *g.site;
@@ -446,14 +456,16 @@ ArgbImage Shaded(const std::vector<engine::HeightGrid>& grids, size_t k, const G
   const TileLayout& fine = LandTileLayout[0];
   const float originX = site.spots.empty() ? fine.x + fine.Extent() / 2 : site.spots[0].x;
   const float originZ = site.spots.empty() ? fine.z + fine.Extent() / 2 : site.spots[0].z;
-  const float sunX = 0.98f, sunY = 0.2f;
+  const float sunX = std::cos(site.sunElevation * Pi / 180),
+              sunY = std::sin(site.sunElevation * Pi / 180);
   for (uint32_t py = 0; py < Side; ++py)
     for (uint32_t px = 0; px < Side; ++px) {
       const float x = tile.x + (static_cast<float>(px) + 0.5f) * pixel;
       const float z = tile.z + (static_cast<float>(py) + 0.5f) * pixel;
       const auto [dx, dz] = PictureSlope(grids, k, x, z, pixel);
       const float n = 1 / std::sqrt(dx * dx + dz * dz + 1);
-      const float light = std::clamp((-dx * sunX + sunY) * n / 0.2f * 0.55f + 0.1f, 0.0f, 1.0f);
+      // Level ground as bright at every site; the lower the sun, the more the slopes tell.
+      const float light = std::clamp((-dx * sunX + sunY) * n / sunY * 0.55f + 0.1f, 0.0f, 1.0f);
       const float steep = 0.3f * Smoothstep(0.35f, 0.8f, std::hypot(dx, dz));
       const float albedo =
           map.At(x - originX, z - originZ) *
