@@ -140,8 +140,9 @@ const std::vector<SiteGround>& Sites() {
          {},
          10.8f});
     // The Ocean of Storms at the Snowman: the LM on Surveyor crater's north-west rim, Surveyor III
-    // (its stand kept at the crater's own height there) near the shallow crater's east rim, on the
-    // inner slope that faces the LM, about 160 m away; Head crater, the Snowman's head,
+    // near the shallow crater's east rim, on the inner slope that faces the LM, about 160 m away,
+    // standing tilted on that slope as it landed (its middle kept at the crater's own height,
+    // where the scenarios stand it, and no random crater under its pads); Head crater, the Snowman's head,
     // west-south-west; Middle Crescent north-west, where the crew looked down on blocks. The
     // ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
     const Stand a12 = StandFor(1020.7f, 896.6f);
@@ -155,7 +156,7 @@ const std::vector<SiteGround>& Sites() {
                    -23.422f,
                    {LandingSpot(1020.7f, 896.6f),
                     LandingSpot(1020.7f, 882.8f),
-                    {surveyor.x, surveyor.z, 8, std::nullopt, 40, 0}},
+                    {surveyor.x, surveyor.z, 1, std::nullopt, 40, 0}},
                    {Crater(a12.Toward(155, 125), 200, 0.06f, 40, false),
                     Crater(a12.Toward(235, 130), 120, 0.15f, 12, false),
                     Crater(a12.At(-545, 364), 380, 0.13f, 40, false)},
