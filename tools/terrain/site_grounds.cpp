@@ -91,8 +91,8 @@ constexpr float Across = std::numbers::pi_v<float> / 2;  // crests running north
 
 // Apollo 13 never landed; its target was the Fra Mauro ground that Apollo 14 then reached: Cone
 // crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south,
-// radial to the Imbrium basin, some 60 m high and a couple of kilometres apart, with undulating
-// valleys between them.
+// radial to the Imbrium basin, some 60 m high and 1.6 km apart, with undulating valleys between
+// them.
 SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
   const Stand lm = StandFor(x, z);
   const GroundPoint cone = lm.Toward(72, 1100);
@@ -109,7 +109,7 @@ SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
           {Massif(cone, 900, 600, Across, 90)},
           {},
           {},
-          {Metres(60), Metres(2000), Across},
+          {Metres(60), Metres(1600), Across},
           {},
           {},
           10.3f};
