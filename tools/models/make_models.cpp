@@ -375,9 +375,20 @@ void WriteHatch(Models& out) {
   }
 }
 
+// The half thickness of the rails along the windows' sills and tops.
+constexpr float WindowRail = 0.04f;
+
 void CabinShell(ModelBuilder& m, bool detailed) {
   const float back = -0.8f, ceiling = 5.9f, side = 2.6f;
-  const float windowLow = 4.8f, windowHigh = 5.75f;
+  // The sill lies under the line from the commander's eye past the designator's lowest mark and
+  // a degree more, the frame's rail under it too, so that the whole scale shows the ground behind
+  // it: the real window let him see the landing point down to the scale's end.
+  const float windowLow =
+      lpd::DesignEye.y -
+      (lpd::DesignEye.x - CabinFront) *
+          std::tan((static_cast<float>(lpd::HighestMark) + 1) * Degrees) -
+      WindowRail;
+  const float windowHigh = 5.75f;
   const Point3 inward{1, 0, 0};
   const auto wall = [&](float z0, float z1, float y0, float y1) {
     m.Panel({CabinFront, (y0 + y1) / 2, (z0 + z1) / 2}, inward, Upright, (z1 - z0) / 2,
@@ -411,7 +422,7 @@ void CabinShell(ModelBuilder& m, bool detailed) {
   for (float z : {-2.3f, -0.5f, 0.5f, 2.3f})
     m.Beam({CabinFront + 0.05f, windowLow, z}, {CabinFront + 0.05f, windowHigh, z}, 0.05f);
   for (float y : {windowLow, windowHigh})
-    m.Beam({CabinFront + 0.05f, y, -2.3f}, {CabinFront + 0.05f, y, 2.3f}, 0.04f);
+    m.Beam({CabinFront + 0.05f, y, -2.3f}, {CabinFront + 0.05f, y, 2.3f}, WindowRail);
   m.Box({-3.8f, ceiling - 0.05f, -1.2f}, {0.45f, 0.05f, 0.05f});
 }
 
