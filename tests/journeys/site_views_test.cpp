@@ -51,8 +51,8 @@ struct Site {
   float yaw, pitch, distance = SpotDistance;
 };
 constexpr Site Sites[] = {
-    {"Apollo 11", "Little West by the landing point, past West crater", "Little West crater",
-     300, -25},
+    {"Apollo 11", "Little West by the landing point, past West crater", "Little West crater", 300,
+     -25},
     {"Apollo 12", "Head, Surveyor and Middle Crescent craters", "Surveyor crater and the Surveyor",
      128, -9, 560},
     {"Apollo 13", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -20},

@@ -383,11 +383,10 @@ void CabinShell(ModelBuilder& m, bool detailed) {
   // The sill lies under the line from the commander's eye past the designator's lowest mark and
   // a degree more, the frame's rail under it too, so that the whole scale shows the ground behind
   // it: the real window let him see the landing point down to the scale's end.
-  const float windowLow =
-      lpd::DesignEye.y -
-      (lpd::DesignEye.x - CabinFront) *
-          std::tan((static_cast<float>(lpd::HighestMark) + 1) * Degrees) -
-      WindowRail;
+  const float windowLow = lpd::DesignEye.y -
+                          (lpd::DesignEye.x - CabinFront) *
+                              std::tan((static_cast<float>(lpd::HighestMark) + 1) * Degrees) -
+                          WindowRail;
   const float windowHigh = 5.75f;
   const Point3 inward{1, 0, 0};
   const auto wall = [&](float z0, float z1, float y0, float y1) {
@@ -737,7 +736,8 @@ void WriteScenery(Models& out) {
     // triangular frame with its two white thermal boxes, the camera, and the mast carrying the
     // solar panel and the planar antenna square to each other, 3 m tall at the site's scale. The
     // boxes and the two broad panels face every way round, so that whichever way the probe is
-    // turned, a low sun from any side lights a broad white face of it, as it caught the crews' eyes.
+    // turned, a low sun from any side lights a broad white face of it, as it caught the crews'
+    // eyes.
     ModelBuilder m(SurveyorFile);
     const auto metres = [](float length) { return length / MetresPerWorldUnit; };
     for (int n = 0; n < 3; ++n) {
@@ -752,8 +752,7 @@ void WriteScenery(Models& out) {
     // The thermal boxes on two sides of the frame, the camera on the third.
     for (const float a : {Pi / 3, Pi}) {
       const Point3 side{std::cos(a), 0, std::sin(a)};
-      m.Box(side * metres(0.55f) + Up(metres(0.85f)),
-            {metres(0.3f), metres(0.25f), metres(0.3f)});
+      m.Box(side * metres(0.55f) + Up(metres(0.85f)), {metres(0.3f), metres(0.25f), metres(0.3f)});
     }
     const Point3 camera = Point3{std::cos(-Pi / 3), 0, std::sin(-Pi / 3)} * metres(0.5f);
     m.Cylinder(camera + Up(metres(0.9f)), camera + Up(metres(1.45f)), metres(0.12f), 8);

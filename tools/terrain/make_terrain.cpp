@@ -105,8 +105,7 @@ void PlaceCraters(Ground& ground) {
       const Crater crater{x0 + extent * Hash01(i, 0, site.seed),
                           z0 + extent * Hash01(i, 1, site.seed),
                           std::max(SmallestCrater, r0 * std::pow(2.0f, Hash01(i, 2, site.seed)))};
-      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius) &&
-          !Overprints(site, crater))
+      if (!ReachesClearGround(site, crater.x, crater.z, crater.radius) && !Overprints(site, crater))
         ground.craters.push_back(crater);
     }
   }

@@ -122,29 +122,29 @@ const std::vector<SiteGround>& Sites() {
     // deep, blocks on its walls, the largest crater the crew saw from the LM; West crater and its
     // boulders farther east, up-range, where the crew flew over them.
     const Stand a11 = StandFor(349.0f, 768.3f);
-    all.push_back(
-        {"Apollo 11",
-         11,
-         0.15f,
-         0,
-         0,
-         0.674f,
-         23.473f,
-         {LandingSpot(349.0f, 768.3f)},
-         {Crater(a11.At(400, 0), 185, 0.17f, 90, false), Crater(a11.At(60, 0), 30, 0.22f, 12, false)},
-         {},
-         {},
-         {},
-         {},
-         {},
-         {},
-         10.8f});
+    all.push_back({"Apollo 11",
+                   11,
+                   0.15f,
+                   0,
+                   0,
+                   0.674f,
+                   23.473f,
+                   {LandingSpot(349.0f, 768.3f)},
+                   {Crater(a11.At(400, 0), 185, 0.17f, 90, false),
+                    Crater(a11.At(60, 0), 30, 0.22f, 12, false)},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   10.8f});
     // The Ocean of Storms at the Snowman: the LM on Surveyor crater's north-west rim, Surveyor III
     // near the shallow crater's east rim, on the inner slope that faces the LM, about 160 m away,
     // standing tilted on that slope as it landed (its middle kept at the crater's own height,
-    // where the scenarios stand it, and no random crater under its pads); Head crater, the Snowman's head,
-    // west-south-west; Middle Crescent north-west, where the crew looked down on blocks. The
-    // ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
+    // where the scenarios stand it, and no random crater under its pads); Head crater, the
+    // Snowman's head, west-south-west; Middle Crescent north-west, where the crew looked down on
+    // blocks. The ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
     const Stand a12 = StandFor(1020.7f, 896.6f);
     const GroundPoint surveyor = a12.Toward(131, 160);
     all.push_back({"Apollo 12",
