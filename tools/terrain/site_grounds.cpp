@@ -91,8 +91,9 @@ constexpr float Across = std::numbers::pi_v<float> / 2;  // crests running north
 
 // Apollo 13 never landed; its target was the Fra Mauro ground that Apollo 14 then reached: Cone
 // crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south,
-// radial to the Imbrium basin, some 60 m high and 1.6 km apart, with undulating valleys between
-// them.
+// radial to the Imbrium basin, 1.6 km apart, with undulating valleys between them. The maps give
+// them a few hundred feet; here 50 m, the highest at which the ground where the guidance sets
+// down from P63 stays under 6 degrees.
 SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
   const Stand lm = StandFor(x, z);
   const GroundPoint cone = lm.Toward(72, 1100);
@@ -109,7 +110,7 @@ SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
           {Massif(cone, 900, 600, Across, 90)},
           {},
           {},
-          {Metres(60), Metres(1600), Across},
+          {Metres(50), Metres(1600), Across},
           {},
           {},
           10.3f};
