@@ -30,25 +30,33 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Spot View 1's distance from the LM, world units: its reset distance.
+constexpr float SpotDistance = 45;
+
 struct Site {
   const char* mission;
   // What a pilot looks for from the window at 1,000 ft, looking west along the approach. At Apollo
-  // 11 West crater lies some 200 m ahead then, under the window's lower edge; Cone crater and
-  // Hadley Delta lie behind or aside.
+  // 11 West crater lies some 200 m ahead then, under the window's lower edge, and Little West lies
+  // by the landing point on the designator's scale; Cone crater and Hadley Delta lie behind or
+  // aside.
   const char* window;
   const char* ground;  // what a crew would look for first beside the LM
   // Spot View 1's orbit about the LM on the ground, degrees: its bearing from the LM (from north
   // through east), across the LM from the landmark and a little aside, so that the landmark stands
   // beyond the LM and beside it, not behind it; and how far below level (negative: above) the
-  // camera stands.
-  float yaw, pitch;
+  // camera stands, higher where the landmark lies toward the sun and the level ground before it
+  // would fill the picture with its shadowed side; and its distance from the LM, world units. The
+  // Surveyor, 3 m tall and 160 m off, is seen as the crew came to it: from beyond it, the sun at
+  // the camera's back lighting its white faces, the LM past it.
+  float yaw, pitch, distance = SpotDistance;
 };
 constexpr Site Sites[] = {
-    {"Apollo 11", "the plain beyond West crater", "Little West crater", 250, -15},
+    {"Apollo 11", "Little West by the landing point, past West crater", "Little West crater", 300,
+     -25},
     {"Apollo 12", "Head, Surveyor and Middle Crescent craters", "Surveyor crater and the Surveyor",
-     295, -10},
-    {"Apollo 13", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
-    {"Apollo 14", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -4},
+     128, -9, 560},
+    {"Apollo 13", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -20},
+    {"Apollo 14", "the Fra Mauro ridges", "Cone crater on its ridge", 235, -20},
     {"Apollo 15", "Hadley Rille's far wall", "Hadley Delta", 0, -4},
     {"Apollo 16", "Spook and Flag craters, South Ray's rays", "Stone Mountain", 20, -4},
     {"Apollo 17", "the South Massif and Camelot", "the South Massif and the light mantle", 61, -4},
@@ -57,8 +65,6 @@ constexpr Site Sites[] = {
 // the software rasteriser little, enough that the guidance flies them as at any rate.
 constexpr int FlightFrameRate = 8;
 constexpr float WindowFeet = 1000;
-// Spot View 1's distance from the LM, world units: its reset distance.
-constexpr float SpotDistance = 45;
 constexpr uint32_t Cell = 480;        // pixels across one picture of the sheet
 constexpr uint32_t LabelHeight = 30;  // pixels of the names under a row
 // The relief map's half side, world units: the fine and medium tiles about the target.
@@ -178,9 +184,11 @@ class SiteViews : public journey::Journey {
     WaitFor(
         "1,000 ft", [] { return AltitudeAboveGround <= WindowFeet; }, 120s);
     Do("the cockpit's picture", [&cockpit] { cockpit = Picture(); });
+    // On the ground where it stands, which lies off the target's levelled ground.
     const auto stand = [] {
-      LMPosition = {LandingSpot.EastWest + ApproachTouchdown,
-                    LevelledGround + PivotAboveFootpads + StandClear, LandingSpot.NorthSouth};
+      const float x = LandingSpot.EastWest + ApproachTouchdown, z = LandingSpot.NorthSouth;
+      const double under = GroundAt(x, z).value_or(LevelledGround);
+      LMPosition = {x, under + PivotAboveFootpads + StandClear, z};
       LMVelocity = {0, 0, 0};
     };
     // The flight begun again, the LM upright as at its start, and held there.
@@ -189,7 +197,7 @@ class SiteViews : public journey::Journey {
     Do("Spot View 1 turned to the landmark", [&site] {
       CameraOrbitYaw = site.yaw;
       CameraOrbitPitch = site.pitch;
-      CameraOrbitDistance = SpotDistance;
+      CameraOrbitDistance = site.distance;
       SelectView(SpotView1);
     });
     Fly(1s, stand);

@@ -148,7 +148,7 @@ struct Site {
 // After the published maps and surveys (tools/terrain/site_grounds.cpp names them).
 const Site Sites[] = {
     {"Apollo 11",
-     {{"West crater", Form::Bowl, 90, 400, 92, 31}, {"Little West", Form::Bowl, 90, 70, 15, 6}}},
+     {{"West crater", Form::Bowl, 90, 400, 92, 31}, {"Little West", Form::Bowl, 90, 60, 15, 6}}},
     {"Apollo 12",
      {{"Surveyor crater", Form::Bowl, 155, 125, 100, 12},
       {"Head crater", Form::Bowl, 235, 130, 60, 18},

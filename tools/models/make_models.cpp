@@ -21,6 +21,7 @@
 #include "tools/common/canvas.h"
 #include "tools/common/elapsed.h"
 #include "tools/common/model_builder.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
@@ -374,9 +375,19 @@ void WriteHatch(Models& out) {
   }
 }
 
+// The half thickness of the rails along the windows' sills and tops.
+constexpr float WindowRail = 0.04f;
+
 void CabinShell(ModelBuilder& m, bool detailed) {
   const float back = -0.8f, ceiling = 5.9f, side = 2.6f;
-  const float windowLow = 4.8f, windowHigh = 5.75f;
+  // The sill lies under the line from the commander's eye past the designator's lowest mark and
+  // a degree more, the frame's rail under it too, so that the whole scale shows the ground behind
+  // it: the real window let him see the landing point down to the scale's end.
+  const float windowLow = lpd::DesignEye.y -
+                          (lpd::DesignEye.x - CabinFront) *
+                              std::tan((static_cast<float>(lpd::HighestMark) + 1) * Degrees) -
+                          WindowRail;
+  const float windowHigh = 5.75f;
   const Point3 inward{1, 0, 0};
   const auto wall = [&](float z0, float z1, float y0, float y1) {
     m.Panel({CabinFront, (y0 + y1) / 2, (z0 + z1) / 2}, inward, Upright, (z1 - z0) / 2,
@@ -410,7 +421,7 @@ void CabinShell(ModelBuilder& m, bool detailed) {
   for (float z : {-2.3f, -0.5f, 0.5f, 2.3f})
     m.Beam({CabinFront + 0.05f, windowLow, z}, {CabinFront + 0.05f, windowHigh, z}, 0.05f);
   for (float y : {windowLow, windowHigh})
-    m.Beam({CabinFront + 0.05f, y, -2.3f}, {CabinFront + 0.05f, y, 2.3f}, 0.04f);
+    m.Beam({CabinFront + 0.05f, y, -2.3f}, {CabinFront + 0.05f, y, 2.3f}, WindowRail);
   m.Box({-3.8f, ceiling - 0.05f, -1.2f}, {0.45f, 0.05f, 0.05f});
 }
 
@@ -721,20 +732,35 @@ void WriteScenery(Models& out) {
     out.Write(m, "StartFinish.x");
   }
   {
-    // Three legs, the frame, the mast and the solar panel: 3 m tall at the Apollo 12 site's
-    // scale (1.45 ft a world unit), as the lander stands, so that it shows from the LM.
+    // Surveyor III as the Apollo 12 crew found it: three legs out to pads 4.3 m apart, the
+    // triangular frame with its two white thermal boxes, the camera, and the mast carrying the
+    // solar panel and the planar antenna square to each other, 3 m tall at the site's scale. The
+    // boxes and the two broad panels face every way round, so that whichever way the probe is
+    // turned, a low sun from any side lights a broad white face of it, as it caught the crews'
+    // eyes.
     ModelBuilder m(SurveyorFile);
-    constexpr float k = 1.5f;  // the parts below are laid out at two thirds of that size
+    const auto metres = [](float length) { return length / MetresPerWorldUnit; };
     for (int n = 0; n < 3; ++n) {
       const float a = static_cast<float>(n) * 2 * Pi / 3;
-      const Point3 pad{2.1f * k * std::cos(a), 0.1f, 2.1f * k * std::sin(a)};
-      m.Beam({0.6f * k * std::cos(a), 1.6f * k, 0.6f * k * std::sin(a)}, pad, 0.06f * k);
-      m.Cylinder(pad - Up(0.1f), pad + Up(0.1f), 0.35f * k, 8);
+      const Point3 leg{std::cos(a), 0, std::sin(a)};
+      const Point3 pad = leg * metres(2.15f) + Up(metres(0.08f));
+      m.Beam(leg * metres(0.45f) + Up(metres(0.9f)), pad, metres(0.04f));
+      m.Beam(leg * metres(0.45f) + Up(metres(0.35f)), pad, metres(0.03f));
+      m.Cylinder(pad - Up(metres(0.08f)), pad + Up(metres(0.08f)), metres(0.3f), 8);
     }
-    m.Prism(Up(0), 0.9f * k, 1.4f * k, 2.4f * k, 3, 0);
-    m.Beam(Up(2.4f * k), Up(4.6f * k), 0.05f * k);
-    m.Box({0.6f * k, 4.6f * k, 0}, {0.6f * k, 0.02f * k, 0.45f * k});
-    m.Cone({-0.4f * k, 4.3f * k, 0}, {-0.4f * k, 4.0f * k, 0}, 0.35f * k, 10);
+    m.Prism(Up(0), metres(0.5f), metres(0.3f), metres(1.1f), 3, 0);
+    // The thermal boxes on two sides of the frame, the camera on the third.
+    for (const float a : {Pi / 3, Pi}) {
+      const Point3 side{std::cos(a), 0, std::sin(a)};
+      m.Box(side * metres(0.55f) + Up(metres(0.85f)), {metres(0.3f), metres(0.25f), metres(0.3f)});
+    }
+    const Point3 camera = Point3{std::cos(-Pi / 3), 0, std::sin(-Pi / 3)} * metres(0.5f);
+    m.Cylinder(camera + Up(metres(0.9f)), camera + Up(metres(1.45f)), metres(0.12f), 8);
+    m.Beam(Up(metres(1.1f)), Up(metres(3.0f)), metres(0.03f));
+    m.Box(Point3{metres(0.5f), metres(2.55f), 0},
+          Point3{metres(0.45f), metres(0.45f), metres(0.02f)});
+    m.Box(Point3{0, metres(2.45f), metres(0.55f)},
+          Point3{metres(0.02f), metres(0.55f), metres(0.5f)});
     out.Write(m, "surveyor.x");
   }
 }

@@ -26,7 +26,6 @@
 #include <span>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -104,6 +103,15 @@ const TileLayout& WidestShowing(float r, float (*spacing)(const TileLayout&), fl
   return *widest;
 }
 
+// Whether a random crater would land on a named one or its rim and ejecta, large enough to spoil
+// its shape: the site's landmarks are known by their outlines, and a crew found them whole.
+bool Overprints(const SiteGround& site, const Crater& crater) {
+  return std::ranges::any_of(site.craters, [&](const NamedCrater& named) {
+    return crater.radius > 0.1f * named.radius &&
+           std::hypot(crater.x - named.x, crater.z - named.z) < 1.5f * named.radius + crater.radius;
+  });
+}
+
 // The crater field, in bands of radius, each band's number from the power law. A band is laid
 // over the widest tile whose grid holds its craters, and then, beyond that, over the widest whose
 // picture still shows them: the coarser grids do not hold the smaller craters, but their pictures
@@ -133,7 +141,8 @@ void PlaceCraters(Ground& ground) {
                             crater.x < within->x + within->Extent() + margin &&
                             crater.z >= within->z - margin &&
                             crater.z < within->z + within->Extent() + margin;
-        if (!inside && !ReachesClearGround(site, crater.x, crater.z, crater.radius))
+        if (!inside && !ReachesClearGround(site, crater.x, crater.z, crater.radius) &&
+            !Overprints(site, crater))
           ground.craters.push_back(crater);
       }
     };
@@ -481,25 +490,6 @@ float FeatureAlbedo(const Ground& g, float x, float z) {
   return extra;
 }
 
-// The sun over each site as the crew landed, degrees above the eastern horizon (the missions'
-// reports: Apollo 11 10.8, 12 5.1, 14 10.3, 15 12.2, 16 11.9, 17 13.0; Apollo 13 was to land at
-// Fra Mauro under Apollo 14's sun; the race is flown under a morning sun like theirs). Its light
-// comes from the east, as the scene's sun's does; so low a sun fills the craters' sunward halves
-// with shadow, and they read as pits.
-float SunElevation(std::string_view mission) {
-  constexpr std::array<std::pair<std::string_view, float>, 8> Suns = {{{"Apollo 11", 10.8f},
-                                                                       {"Apollo 12", 5.1f},
-                                                                       {"Apollo 13", 10.3f},
-                                                                       {"Apollo 14", 10.3f},
-                                                                       {"Apollo 15", 12.2f},
-                                                                       {"Apollo 16", 11.9f},
-                                                                       {"Apollo 17", 13.0f},
-                                                                       {"LM Race", 10.8f}}};
-  const auto found = std::ranges::find(Suns, mission, &std::pair<std::string_view, float>::first);
-  if (found == Suns.end()) throw std::runtime_error("no sun for " + std::string(mission));
-  return found->second;
-}
-
 constexpr float GrainSize = 15;  // world units across the soil's fine mottling
 
 // Pixels beyond each edge of a picture whose ground is worked out too: the slopes at the edge
@@ -554,7 +544,7 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
   // The soil's fine mottling, as much as the pixels show of it: none in pixels wider than it,
   // where it would fall between them as noise.
   const float grain = 0.12f * std::max(0.0f, 1 - pixel / GrainSize);
-  const float elevation = SunElevation(site.mission) * Pi / 180;
+  const float elevation = site.sunElevation * Pi / 180;
   const float sunX = std::cos(elevation), sunY = std::sin(elevation);
   for (uint32_t py = 0; py < PictureSide; ++py) {
     const uint32_t r = py + PictureMargin;

@@ -14,6 +14,15 @@
 //   about 400 m east; the Lunar Module on the north-west rim of Surveyor crater about 160 m from
 //   Surveyor III; Cone crater 1.1 km east-north-east of Antares; Station 4 of Apollo 16 on Stone
 //   Mountain 4.3 km from the LM.
+// - The crews' technical debriefings (NASA MSC, 1969 to 1972), as the Journal and the science
+//   reports quote them: Little West 70 to 80 ft across and 15 to 20 ft deep, rocks on its walls
+//   and floor; the Apollo 14 crew on the Fra Mauro ridges.
+// - The Apollo 14 press kit (NASA, 1971) with SP-272: the Fra Mauro formation's ridges radial to
+//   the Imbrium basin, a few hundred feet high, undulating valleys between them; Cone crater
+//   1,000 ft across and 250 ft deep on the ridge east of the site.
+// - The Apollo Mission Reports (NASA MSC, 1969 to 1973) with the Journal: the sun's elevation at
+//   each landing, 10.8 degrees at Apollo 11, 5.1 at 12, 10.3 at 14 (Apollo 13 planned for the
+//   same), 12.2 at 15, 11.9 at 16 and 13.0 at 17.
 // - The IAU Gazetteer of Planetary Nomenclature (IAU WGPSN, 1973 on): Surveyor crater 200 m wide
 //   and 12 m deep, Surveyor III near its east rim; Head crater 120 m wide,
 //   Middle Crescent at 3.00 S, 23.44 W; Flag crater at 8.97 S, 15.45 E, 240 m wide, Plum 30 m on
@@ -81,7 +90,10 @@ Mountain Massif(GroundPoint at, float rx, float rz, float angle, float height) {
 constexpr float Across = std::numbers::pi_v<float> / 2;  // crests running north and south
 
 // Apollo 13 never landed; its target was the Fra Mauro ground that Apollo 14 then reached: Cone
-// crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south.
+// crater on the ridge east-north-east, the Fra Mauro formation's ridges running north and south,
+// radial to the Imbrium basin, 1.6 km apart, with undulating valleys between them. The maps give
+// them a few hundred feet; here 50 m, the highest at which the ground where the guidance sets
+// down from P63 stays under 6 degrees.
 SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
   const Stand lm = StandFor(x, z);
   const GroundPoint cone = lm.Toward(72, 1100);
@@ -98,38 +110,42 @@ SiteGround FraMauro(std::string_view mission, unsigned seed, float x, float z) {
           {Massif(cone, 900, 600, Across, 90)},
           {},
           {},
-          {Metres(45), Metres(1600), Across},
+          {Metres(50), Metres(1600), Across},
           {},
-          {}};
+          {},
+          10.3f};
 }
 
 const std::vector<SiteGround>& Sites() {
   static const std::vector<SiteGround> sites = [] {
     std::vector<SiteGround> all;
-    // Tranquility Base: a smooth mare; Little West just east of the LM, West crater and its
+    // Tranquility Base: a smooth mare; Little West just east of the LM, 30 m wide and some 6 m
+    // deep, blocks on its walls, the largest crater the crew saw from the LM; West crater and its
     // boulders farther east, up-range, where the crew flew over them.
     const Stand a11 = StandFor(349.0f, 768.3f);
-    all.push_back(
-        {"Apollo 11",
-         11,
-         0.15f,
-         0,
-         0,
-         0.674f,
-         23.473f,
-         {LandingSpot(349.0f, 768.3f)},
-         {Crater(a11.At(400, 0), 185, 0.17f, 90, false), Crater(a11.At(70, 0), 30, 0.2f, 6, false)},
-         {},
-         {},
-         {},
-         {},
-         {},
-         {}});
+    all.push_back({"Apollo 11",
+                   11,
+                   0.15f,
+                   0,
+                   0,
+                   0.674f,
+                   23.473f,
+                   {LandingSpot(349.0f, 768.3f)},
+                   {Crater(a11.At(400, 0), 185, 0.17f, 90, false),
+                    Crater(a11.At(60, 0), 30, 0.22f, 12, false)},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   10.8f});
     // The Ocean of Storms at the Snowman: the LM on Surveyor crater's north-west rim, Surveyor III
-    // (its stand kept at the crater's own height there) near the shallow crater's east rim, on the
-    // inner slope that faces the LM, about 160 m away; Head crater, the Snowman's head,
-    // west-south-west; Middle Crescent north-west, where the crew looked down on blocks. The
-    // ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
+    // near the shallow crater's east rim, on the inner slope that faces the LM, about 160 m away,
+    // standing tilted on that slope as it landed (its middle kept at the crater's own height,
+    // where the scenarios stand it, and no random crater under its pads); Head crater, the
+    // Snowman's head, west-south-west; Middle Crescent north-west, where the crew looked down on
+    // blocks. The ground, strewn with the Snowman's ejecta, more cratered than Tranquility Base.
     const Stand a12 = StandFor(1020.7f, 896.6f);
     const GroundPoint surveyor = a12.Toward(131, 160);
     all.push_back({"Apollo 12",
@@ -141,7 +157,7 @@ const std::vector<SiteGround>& Sites() {
                    -23.422f,
                    {LandingSpot(1020.7f, 896.6f),
                     LandingSpot(1020.7f, 882.8f),
-                    {surveyor.x, surveyor.z, 8, std::nullopt, 40, 0}},
+                    {surveyor.x, surveyor.z, 1, std::nullopt, 40, 0}},
                    {Crater(a12.Toward(155, 125), 200, 0.06f, 40, false),
                     Crater(a12.Toward(235, 130), 120, 0.15f, 12, false),
                     Crater(a12.At(-545, 364), 380, 0.13f, 40, false)},
@@ -150,7 +166,8 @@ const std::vector<SiteGround>& Sites() {
                    {},
                    {},
                    {},
-                   {}});
+                   {},
+                   5.1f});
     all.push_back(FraMauro("Apollo 13", 13, 965.5f, 1034.5f));
     all.push_back(FraMauro("Apollo 14", 14, 1034.5f, 1000.0f));
     // Hadley: the mare plain; the rille coming north-east along Hadley Delta's foot, turning north
@@ -184,7 +201,8 @@ const std::vector<SiteGround>& Sites() {
                    {hadley},
                    {},
                    {},
-                   {}});
+                   {},
+                   12.2f});
     // The Cayley plain in the Descartes highlands: Flag crater west with Plum on its rim and Spook
     // between it and the LM; North Ray crater and Smoky Mountain north, Stone Mountain south, South
     // Ray's bright rays from the south-west.
@@ -208,7 +226,8 @@ const std::vector<SiteGround>& Sites() {
                    {},
                    {},
                    {},
-                   {}});
+                   {},
+                   11.9f});
     // Taurus-Littrow: the valley floor; the South Massif west-south-west with the light mantle
     // spread north-east from its foot, the North Massif north, the Sculptured Hills north-east;
     // Camelot crater west; the Lee-Lincoln scarp across the valley farther west, its west side up.
@@ -231,7 +250,8 @@ const std::vector<SiteGround>& Sites() {
                    {},
                    {},
                    {{scarp.x, scarp.z, Degrees(110), Metres(14000), Metres(80), Metres(300)}},
-                   {{mantle.x, mantle.z, Metres(3200), Metres(1800), Degrees(45), 0.35f}}});
+                   {{mantle.x, mantle.z, Metres(3200), Metres(1800), Degrees(45), 0.35f}},
+                   13.0f});
     // The race course runs low over a smooth plain that stays just under 118 units, the height
     // of the race's best score, from the start beyond x = 1600 to the finish area at x < 400,
     // z > 1500.

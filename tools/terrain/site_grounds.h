@@ -82,6 +82,8 @@ struct SiteGround {
   Ridges ridges;
   std::vector<Scarp> scarps;
   std::vector<BrightPatch> patches;
+  // Degrees above the eastern horizon, as it stood at the crew's landing.
+  float sunElevation = 11.5f;
 };
 
 // The mission's ground; throws std::runtime_error for a mission it does not know.
