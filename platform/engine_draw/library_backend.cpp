@@ -158,11 +158,12 @@ int32_t LibraryBackend::LoadTexture(const Texture& texture) {
   // not unique.
   const std::string name = "engine texture " + std::to_string(++made_);
   // A picture loaded at another size than its file's is resampled between its texels: doubled
-  // texel by texel, a ground picture seen close up showed its texels' edges as stairs.
-  constexpr int32_t kLinearResize = 1;
+  // texel by texel, a ground picture seen close up showed its texels' edges as stairs. A keyed
+  // picture keeps its texels whole, so that no blend of its clear texels' colours rims its shapes.
+  const int32_t linearResize = texture.colourKey == 0 ? 1 : 0;
   const int32_t id = TextureFactory_LoadTextureFromFile(
       texture.path.c_str(), name.c_str(), texture.width, texture.height,
-      static_cast<int32_t>(texture.colourKey), kLinearResize, 0);
+      static_cast<int32_t>(texture.colourKey), linearResize, 0);
   if (id == 0)
     throw EngineError("LoadTexture: the device cannot make a texture of " + texture.path);
   return id;
