@@ -512,6 +512,9 @@ std::vector<float> RowShadows(std::span<const float> heights, float spacing, flo
   return shadow;
 }
 
+constexpr float LevelLight = 0.65f;  // level ground in the sun
+constexpr float ShadowLight = 0.1f;  // ground the sun does not reach, lit by the sunlit about it
+
 // Tile k's picture: the ground's slopes shaded by the low sun, with the shadows its crests and
 // crater rims cast; the albedo from the Moon map and the features, with the steep walls lighter,
 // where fresh rock shows. The ground is worked out at the picture's own pixels, so a crater a few
@@ -546,6 +549,7 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
   const float grain = 0.12f * std::max(0.0f, 1 - pixel / GrainSize);
   const float elevation = site.sunElevation * Pi / 180;
   const float sunX = std::cos(elevation), sunY = std::sin(elevation);
+  double levelSum = 0, toneSum = 0;
   for (uint32_t py = 0; py < PictureSide; ++py) {
     const uint32_t r = py + PictureMargin;
     const std::vector<float> shadow =
@@ -560,11 +564,10 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
       const float n = 1 / std::sqrt(dx * dx + dz * dz + 1);
       // The soil scatters the light back toward the sun: seen down-sun, as the crews saw it, a
       // slope facing the sun is lit only a little more than level ground (Lommel-Seeliger's law
-      // with the eye near the sun), and one facing away darkens to its shadow. Level ground in the
-      // sun at 0.65; what the sun does not reach keeps a tenth, the light of the sunlit ground
-      // about it.
+      // with the eye near the sun), and one facing away darkens to its shadow.
       const float lit = std::max(0.0f, (sunY - dx * sunX) * n) / sunY;
-      const float light = 0.1f + 0.55f * 2 * lit / (1 + lit) * (1 - shadow[c]);
+      const float light =
+          ShadowLight + (LevelLight - ShadowLight) * 2 * lit / (1 + lit) * (1 - shadow[c]);
       const float steep = 0.3f * Smoothstep(0.35f, 0.8f, Distance(dx, dz));
       const size_t at = size_t{py} * PictureSide + px;
       const float albedo =
@@ -573,8 +576,15 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
            grain * (ValueNoise(x / GrainSize, z / GrainSize, site.seed + 300) - 0.5f) +
            FeatureAlbedo(g, x, z) + steep);
       tones[at] = light * albedo * 200.0f;
+      levelSum += LevelLight * albedo * 200.0f;
+      toneSum += tones[at];
     }
   }
+  // As bright on the whole as level ground of its albedo in the sun: the slopes and shadows move
+  // the light about, as the eye adapted to the sunlit plain sees them, but do not dim the whole.
+  // Without this the lower the sun and the rougher the ground, the darker the site.
+  const auto gain = static_cast<float>(levelSum / toneSum);
+  for (float& tone : tones) tone *= gain;
   return tones;
 }
 
