@@ -234,15 +234,10 @@ void BM_ProgramFlyBy(benchmark::State& state) {
 void BM_ProgramApproachP64(benchmark::State& state) {
   FlyAndTime(state, "Apollo 11", "Approach P64", kPoweredFlight);
 }
-// The approach as its guidance flies it, over the middle tile and then the fine one.
-void BM_ProgramP64Descent(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 11", "Approach P64",
-             {.belowFeet = static_cast<int32_t>(state.range(0))});
-}
-// Apollo 15's approach, with mountains along its horizon.
-void BM_ProgramApollo15Descent(benchmark::State& state) {
-  FlyAndTime(state, "Apollo 15", "Approach P64",
-             {.belowFeet = static_cast<int32_t>(state.range(0))});
+// The approach as its guidance flies it, over the middle tile and then the fine one; Apollo 15's
+// with mountains along its horizon.
+void BM_ProgramP64Descent(benchmark::State& state, const char* mission) {
+  FlyAndTime(state, mission, "Approach P64", {.belowFeet = static_cast<int32_t>(state.range(0))});
 }
 // Each mission's short flight brought down quickly to the ground's neighbourhood.
 void BM_ProgramNearTheGround(benchmark::State& state, const char* mission) {
@@ -258,8 +253,18 @@ void TimedFrames(benchmark::internal::Benchmark* bench) {
 }
 BENCHMARK(BM_ProgramFlyBy)->Apply(TimedFrames);
 BENCHMARK(BM_ProgramApproachP64)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramP64Descent)->Arg(1500)->Arg(1000)->Arg(600)->Arg(300)->Apply(TimedFrames);
-BENCHMARK(BM_ProgramApollo15Descent)->Arg(600)->Arg(450)->Arg(300)->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramP64Descent, Apollo11, "Apollo 11")
+    ->Arg(1500)
+    ->Arg(1000)
+    ->Arg(600)
+    ->Arg(450)
+    ->Arg(300)
+    ->Apply(TimedFrames);
+BENCHMARK_CAPTURE(BM_ProgramP64Descent, Apollo15, "Apollo 15")
+    ->Arg(600)
+    ->Arg(450)
+    ->Arg(300)
+    ->Apply(TimedFrames);
 BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo11, "Apollo 11")->Apply(TimedFrames);
 BENCHMARK_CAPTURE(BM_ProgramNearTheGround, Apollo15, "Apollo 15")->Apply(TimedFrames);
 BENCHMARK(BM_ProgramOrbital)->Apply(TimedFrames);
