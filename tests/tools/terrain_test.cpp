@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/engine/height_grid.h"
+#include "program/missions/missions_state.h"
 #include "tools/common/canvas.h"
 #include "tools/terrain/land_tile_layout.h"
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 std::vector<fs::path> GroundFolders() {
   std::vector<fs::path> folders;
   for (const auto& mission : fs::directory_iterator(MAROVIN_PROGRAM_FOLDER "/Missions"))
-    if (fs::exists(mission.path() / "Textures" / "temp0.ht"))
+    if (fs::exists(mission.path() / "Textures" / LandHeightFile(0)))
       folders.push_back(mission.path() / "Textures");
   std::ranges::sort(folders);
   return folders;
@@ -52,7 +53,7 @@ TEST(GroundPicturesTest, CratersCastTheirShadowsUnderAMorningSunFromTheEast) {
   for (const fs::path& folder : GroundFolders()) {
     SCOPED_TRACE(folder.string());
     std::string why;
-    const auto grid = engine::ReadHeightGridFile(folder / "temp0.ht", &why);
+    const auto grid = engine::ReadHeightGridFile(folder / LandHeightFile(0), &why);
     ASSERT_TRUE(grid) << why;
     const ArgbImage picture = ReadImage(folder / "Land0.jpg");
     // The picture's pixels span the grid's extent, two to a sample's spacing: the four about a
