@@ -192,9 +192,7 @@ void FlyAndTime(benchmark::State& state, const char* mission, const char* flight
   forms::VirtualClock clock;
   bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock, kDesktop);
   DriverDialogForm& launcher = *DriverDialog;
-  for (auto [list, text] : {std::pair{&launcher.Combo1, mission}, {&launcher.Combo2, flight}})
-    for (int16_t i = 0; i < list->ListCount(); ++i)
-      if (list->List(i) == std::string(text)) list->UserChoose(i);
+  flight_program::ChooseInLauncher(mission, flight);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });
   FrameTimer timer(state,
                    std::string(mission) + " " + flight +

@@ -124,9 +124,7 @@ void FlyThroughTheLoop(const char* flight, const std::function<bool()>& frame) {
   headless::ReleaseEngine();
   bench::StartProgram(MAROVIN_PROGRAM_FOLDER, copy, clock);
   DriverDialogForm& launcher = *DriverDialog;
-  for (auto [list, text] : {std::pair{&launcher.Combo1, "Apollo 11"}, {&launcher.Combo2, flight}})
-    for (int16_t i = 0; i < list->ListCount(); ++i)
-      if (list->List(i) == std::string(text)) list->UserChoose(i);
+  flight_program::ChooseInLauncher("Apollo 11", flight);
   launcher.HScrollRocks.SetValue(MostRocks);
   launcher.HScroll2.SetValue(RealShadows);
   forms::script::PostUserAction([&launcher] { launcher.Command_Continue.UserClick(); });

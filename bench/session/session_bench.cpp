@@ -48,10 +48,7 @@ void BM_ContinueToFirstFrame(benchmark::State& state) {
     TempFolder copy;
     forms::VirtualClock clock;
     DriverDialogForm& launcher = StartOnTheGlDevice(copy, clock);
-    for (int16_t i = 0; i < launcher.Combo1.ListCount(); ++i)
-      if (launcher.Combo1.List(i) == "Apollo 11") launcher.Combo1.UserChoose(i);
-    for (int16_t i = 0; i < launcher.Combo2.ListCount(); ++i)
-      if (launcher.Combo2.List(i) == "Approach P64") launcher.Combo2.UserChoose(i);
+    flight_program::ChooseInLauncher("Apollo 11", "Approach P64");
     Clock::time_point clicked;
     double seconds = 0;
     bool flown = false;

@@ -53,6 +53,15 @@ inline bool StartFromTheMenu() {
 
 // A test of the whole program: a fresh copy of the complete folder as the program folder, the
 // virtual clock, and at the end the program ended and the window system afresh.
+// Chooses the mission and flight in the launcher by their list texts, as a user picks them.
+inline void ChooseInLauncher(const std::string& mission, const std::string& flight) {
+  DriverDialogForm& launcher = *DriverDialog;
+  for (int16_t i = 0; i < launcher.Combo1.ListCount(); ++i)
+    if (launcher.Combo1.List(i) == mission) launcher.Combo1.UserChoose(i);
+  for (int16_t i = 0; i < launcher.Combo2.ListCount(); ++i)
+    if (launcher.Combo2.List(i) == flight) launcher.Combo2.UserChoose(i);
+}
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override { SetUpWith(CompleteFolder); }
@@ -75,13 +84,8 @@ class ProgramTest : public ::testing::Test {
     forms::UseClock(nullptr);
   }
 
-  // Chooses the mission and flight in the launcher by their list texts.
   static void Choose(const std::string& mission, const std::string& flight) {
-    DriverDialogForm& launcher = *DriverDialog;
-    for (int16_t i = 0; i < launcher.Combo1.ListCount(); ++i)
-      if (launcher.Combo1.List(i) == mission) launcher.Combo1.UserChoose(i);
-    for (int16_t i = 0; i < launcher.Combo2.ListCount(); ++i)
-      if (launcher.Combo2.List(i) == flight) launcher.Combo2.UserChoose(i);
+    ChooseInLauncher(mission, flight);
   }
 
   // The program folder becomes a copy of `folder` (without any executable in it).
