@@ -110,4 +110,28 @@ TEST(GroundPicturesTest, ACoarserPictureIsAsBrightAsTheFinerWhereThatLies) {
   }
 }
 
+// The ground's detail picture is laid edge to edge every few cells of every tile: each edge must
+// run on into the opposite one as the picture runs on from one row to the next, or a seam runs
+// straight across the ground every few cells, and under the LM where one passes by it.
+TEST(GroundPicturesTest, TheGroundDetailRunsOnAcrossItsEdges) {
+  const ArgbImage detail = ReadImage(fs::path(MAROVIN_PROGRAM_FOLDER) / "Textures/lunartexture.png");
+  const uint32_t w = detail.width, h = detail.height;
+  // The mean step in tone from each row to the next, the last to the first apart; the same for
+  // the columns.
+  double rows = 0, columns = 0, acrossRows = 0, acrossColumns = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const double right = std::abs(Tone(detail, x, y) - Tone(detail, (x + 1) % w, y));
+      const double down = std::abs(Tone(detail, x, y) - Tone(detail, x, (y + 1) % h));
+      (x + 1 == w ? acrossColumns : columns) += right;
+      (y + 1 == h ? acrossRows : rows) += down;
+    }
+  rows /= static_cast<double>(w) * (h - 1);
+  columns /= static_cast<double>(h) * (w - 1);
+  acrossRows /= w;
+  acrossColumns /= h;
+  EXPECT_LT(acrossRows, 1.5 * rows + 0.5);
+  EXPECT_LT(acrossColumns, 1.5 * columns + 0.5);
+}
+
 }  // namespace
