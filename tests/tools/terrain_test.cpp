@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "platform/engine/height_grid.h"
+#include "platform/win/app_path.h"
+#include "program/flight/flight_state.h"
+#include "program/missions/mission_file.h"
 #include "program/missions/missions_state.h"
+#include "tests/program/saved_variables.h"
 #include "tools/common/canvas.h"
 #include "tools/terrain/land_tile_layout.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
@@ -110,11 +115,29 @@ TEST(GroundPicturesTest, ACoarserPictureIsAsBrightAsTheFinerWhereThatLies) {
   }
 }
 
+// The flight lights the LM and places the sky's sun by the sun each ground's pictures were
+// shaded under, as the generator wrote it beside them.
+TEST(GroundPicturesTest, EachGroundTellsTheFlightTheSunItsPicturesAreShadedUnder) {
+  SavedVariables mission(MissionName, SiteSun);
+  const std::string programFolder = win::AppPath();
+  win::SetAppPath(MAROVIN_PROGRAM_FOLDER);
+  for (const fs::path& folder : GroundFolders()) {
+    MissionName = folder.parent_path().filename().string();
+    SCOPED_TRACE(MissionName);
+    SiteSun = {};
+    LoadSiteSun();
+    EXPECT_FLOAT_EQ(SiteSun.elevation, SiteGroundFor(MissionName).sunElevation);
+    EXPECT_FLOAT_EQ(SiteSun.azimuth, DefaultSun.azimuth);
+  }
+  win::SetAppPath(programFolder);
+}
+
 // The ground's detail picture is laid edge to edge every few cells of every tile: each edge must
 // run on into the opposite one as the picture runs on from one row to the next, or a seam runs
 // straight across the ground every few cells, and under the LM where one passes by it.
 TEST(GroundPicturesTest, TheGroundDetailRunsOnAcrossItsEdges) {
-  const ArgbImage detail = ReadImage(fs::path(MAROVIN_PROGRAM_FOLDER) / "Textures/lunartexture.png");
+  const ArgbImage detail =
+      ReadImage(fs::path(MAROVIN_PROGRAM_FOLDER) / "Textures/lunartexture.png");
   const uint32_t w = detail.width, h = detail.height;
   // The mean step in tone from each row to the next, the last to the first apart; the same for
   // the columns.
