@@ -38,6 +38,10 @@ constexpr float kOnSample = 1e-3f;
 // its texels and between its levels, where the nearest texel draws blocks and shimmers.
 constexpr DWORD kGroundFilter = D3DTEXF_LINEAR;
 constexpr std::array<DWORD, 2> kGroundStages = {0, 1};  // the picture and the detail
+// Every sample is lit as level ground: a ground picture carries the shading of its slopes, and
+// the light of the slopes the grid resolves would shade them over again, darkening the slopes
+// turned from the light twice and washing out those facing it.
+constexpr d3dx::D3DXVECTOR3 kLevelNormal{0, 1, 0};
 
 }  // namespace
 
@@ -245,17 +249,11 @@ LibraryBackend::Ground& LibraryBackend::CurrentGround(const EngineLandscape& lan
       d3dx::D3DXVECTOR3 low = at(column0, row0), high = low;
       for (uint32_t r = row0; r < row0 + rows; ++r) {
         for (uint32_t c = column0; c < column0 + columns; ++c) {
-          // The slope across the neighbouring samples.
-          const float dx =
-              grid.At(std::min(c + 1, grid.columns - 1), r) - grid.At(c ? c - 1 : 0, r);
-          const float dz = grid.At(c, std::min(r + 1, grid.rows - 1)) - grid.At(c, r ? r - 1 : 0);
-          d3dx::D3DXVECTOR3 normal{-dx, 2 * grid.spacing, -dz};
-          d3dx::D3DXVec3Normalize(&normal, &normal);
           const d3dx::D3DXVECTOR3 place = at(c, r);
           low = {std::min(low.x, place.x), std::min(low.y, place.y), std::min(low.z, place.z)};
           high = {std::max(high.x, place.x), std::max(high.y, place.y), std::max(high.z, place.z)};
           vertices.push_back({place,
-                              normal,
+                              kLevelNormal,
                               kUntinted,
                               {static_cast<float>(c) * uStep, static_cast<float>(r) * vStep}});
         }

@@ -442,10 +442,9 @@ void RunPass() {
     if (MissionType == OrbitalMission) {
       for (const MeshPtr* flame : {&EngineFlame, &AscentEngineFlame})
         if (*flame) (*flame)->SetRotation(0.0f, 0.0f, OrbitalPlumeTurn);
-    } else {
-      LightRecords[SunLight].Direction = SurfaceSunDirection;
-      LightEngine->SetLight(LightIds[SunLight], LightRecords[SunLight]);
     }
+    LoadSiteSun();
+    ApplySiteSun();
     InputEngine->SetFactor(InputFactor);
   });
   if (MissionType != OrbitalMission) {

@@ -345,6 +345,19 @@ std::optional<std::string> GroundFileProblem(const std::string& path) {
   return std::nullopt;
 }
 
+void LoadSiteSun() {
+  const ProfileFile file(ProgramFolder() + "\\Missions\\" + MissionName + "\\Textures\\" +
+                         SiteSunFile);
+  const auto degrees = [&](const char* key, float fallback, float lowest, float highest) {
+    const std::string text = file.Text(SiteSunSection, key, "");
+    const std::optional<double> value =
+        text.empty() ? std::nullopt : NumberAlone(text, NumberReading::Decimal);
+    return value && *value > lowest && *value < highest ? static_cast<float>(*value) : fallback;
+  };
+  SiteSun = {degrees(SunElevationKey, DefaultSun.elevation, 0.0f, 90.0f),
+             degrees(SunAzimuthKey, DefaultSun.azimuth, -360.0f, 360.0f)};
+}
+
 void LoadMissionDescription() {
   const ProfileFile file(ScenarioPath());
   const std::string section = "Mission Description " + std::to_string(CurrentLanguage);

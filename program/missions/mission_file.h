@@ -43,5 +43,9 @@ std::optional<std::string> GroundFileProblem(const std::string& path);
 // Reads the flight state and parameters of the scenario file.
 void LoadMissionFile();
 
+// Reads SiteSun from the SiteSunFile of MissionName's Textures folder; what is missing, not a
+// number or out of range (an elevation not above the horizon) keeps DefaultSun's.
+void LoadSiteSun();
+
 // Reads the title and description lines of the current language into MissionDescription.
 void LoadMissionDescription();

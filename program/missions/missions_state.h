@@ -129,6 +129,23 @@ inline constexpr int LandTileFileCount = 15;
 // that is opened.
 inline std::string LandHeightFile(int tile) { return "temp" + std::to_string(tile) + ".ht"; }
 
+// Where the sun stood over a mission's ground, degrees: its elevation above the horizon and its
+// azimuth from north toward east. The terrain generator shades the land pictures under it and
+// writes it beside them, in section SiteSunSection of SiteSunFile in the Textures folder; the
+// flight lights the LM and places the sky's sun by the same numbers, so the two cannot part.
+struct SunPlace {
+  float elevation, azimuth;
+};
+// The sun of a ground that names none: the race course's, and a folder without the file. The
+// pictures' shadows are cast from the east, so every ground has this azimuth.
+inline constexpr SunPlace DefaultSun{11.5f, 90.0f};
+inline constexpr const char* SiteSunFile = "Sun.ini";
+inline constexpr const char* SiteSunSection = "Sun";
+inline constexpr const char* SunElevationKey = "Elevation";
+inline constexpr const char* SunAzimuthKey = "Azimuth";
+// The sun of the flight's mission, read at the start of each surface flight.
+inline SunPlace SiteSun = DefaultSun;
+
 inline float CockpitViewAngle = 0.0f;        // degrees
 inline float FullScreenViewAngle = 0.0f;     // degrees
 inline float FullScreenViewYawAngle = 0.0f;  // degrees

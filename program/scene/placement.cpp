@@ -17,6 +17,7 @@
 #include "program/flight/main_display.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
+#include "program/scene/scene_resources.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
 
@@ -318,8 +319,10 @@ void FadeLandscapeLayers() {
     e2 = e3 = 1.0f;
   }
   const auto material = [](int k) { return LandTiles[static_cast<size_t>(k)]->Material(); };
+  const float gain = GroundDiffuseGain();
   if (e1 > 0) {
-    MaterialFactory->SetDiffuse(material(2), e1 - 0.2f, e1 - 0.2f, e1 - 0.2f, e1);
+    const float diffuse = (e1 - 0.2f) * gain;
+    MaterialFactory->SetDiffuse(material(2), diffuse, diffuse, diffuse, e1);
     MaterialFactory->SetAmbient(material(2), e1 * 0.2f, e1 * 0.2f, e1 * 0.2f, e1);
     MaterialFactory->SetSpecular(material(2), e1 * 0.25f, e1 * 0.25f, e1 * 0.25f, e1);
     LandTiles[2]->Render(0, 0);
@@ -327,7 +330,7 @@ void FadeLandscapeLayers() {
   const std::pair<int, float> nearer[] = {{1, e2}, {0, e3}};
   for (const auto& [k, e] : nearer) {
     if (!(e > 0)) continue;
-    SetTerms(material(k), 0.8f, 0.2f, 0.25f, e);
+    SetTerms(material(k), 0.8f * gain, 0.2f, 0.25f, e);
     LandTiles[static_cast<size_t>(k)]->Render(0, 0);
   }
 }

@@ -2,17 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "platform/forms/event_pump.h"
 #include "platform/win/numbers.h"
 #include "platform/win/rnd.h"
+#include "program/flight/flight_maths.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
+#include "program/scene/textures_materials.h"
 #include "program/startup/startup_state.h"
 
 namespace {
@@ -34,7 +37,7 @@ constexpr std::array<LightRow, LightCount> LightTable = {{
      {1, 1, 1, 1},
      {0.7f, 0.7f, 0.7f, 1},
      {0.2f, 0.2f, 0.2f, 1},
-     SurfaceSunDirection,
+     {},  // toward the site's sun, ApplySiteSun
      0,
      0,
      0},
@@ -157,6 +160,12 @@ void NewAscentParticle(Vector3& velocity, float& life) {
   life = ParticleLife;
 }
 
+// Level ground's share of the sun's light under the sun the ground's light was set for, its rays
+// falling 1 in 4: sin (atan (1 / 4)).
+constexpr float GroundLightSunShare = 0.24253563f;
+// How far from the eye the sky's sun is drawn, world units: its billboard's size is set for it.
+constexpr float SkySunDistance = 2550.0f;
+
 }  // namespace
 
 void RestoreNearLight() {
@@ -164,6 +173,28 @@ void RestoreNearLight() {
   d3d::D3DLIGHT8& light = LightRecords[NearPointLight];
   light.Diffuse = {row.diffuse.r, row.diffuse.g, row.diffuse.b, row.diffuse.a};
   if (LightEngine) LightEngine->SetLight(LightIds[NearPointLight], light);
+}
+
+d3dx::D3DXVECTOR3 TowardSun(const SunPlace& sun) {
+  const float elevation = sun.elevation * RadiansPerDegreeSingle;
+  const float azimuth = sun.azimuth * RadiansPerDegreeSingle;
+  return {std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
+          std::cos(elevation) * std::cos(azimuth)};
+}
+
+float GroundDiffuseGain() { return GroundLightSunShare / TowardSun(SiteSun).y; }
+
+void ApplySiteSun() {
+  const d3dx::D3DXVECTOR3 toward = TowardSun(SiteSun);
+  LightRecords[SunLight].Direction = {-toward.x, -toward.y, -toward.z};
+  LightEngine->SetLight(LightIds[SunLight], LightRecords[SunLight]);
+  if (Atmosphere)
+    Atmosphere->SetSunPosition(toward.x * SkySunDistance, toward.y * SkySunDistance,
+                               toward.z * SkySunDistance);
+  const float diffuse = LandTileDiffuse * GroundDiffuseGain();
+  for (int k = 0; k < LandTileCount; ++k)
+    if (const int32_t material = Globals->GetMaterialId("LandTile" + std::to_string(k)); material)
+      MaterialFactory->SetDiffuse(material, diffuse, diffuse, diffuse, 1.0f);
 }
 
 void CreateLights() {
@@ -176,8 +207,10 @@ void CreateLights() {
     light.Specular = {row.specular.r, row.specular.g, row.specular.b, row.specular.a};
     light.Ambient = {row.ambient.r, row.ambient.g, row.ambient.b, row.ambient.a};
     if (row.type == d3d::D3DLIGHT_DIRECTIONAL) {
-      const d3dx::D3DXVECTOR3 d =
-          engine::EngineGlobals::MakeVector(row.direction.x, row.direction.y, row.direction.z);
+      const d3dx::D3DXVECTOR3 d = n == SunLight
+                                      ? -TowardSun(SiteSun)
+                                      : engine::EngineGlobals::MakeVector(
+                                            row.direction.x, row.direction.y, row.direction.z);
       light.Direction = {d.x, d.y, d.z};
     } else {
       light.Range = row.range;

@@ -274,9 +274,9 @@ void CreateMaterials() {
       // pictures carry the low sun's shading, shadows and all; the ground's own glow stands for
       // the eye's setting to the sunlit ground, which the sun alone, a few degrees up, would
       // leave dim.
-      {"LandTile0", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
-      {"LandTile1", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
-      {"LandTile2", Black, Grey(0.9f), Grey(0.2f), Grey(0.4f), LandGlow},
+      {"LandTile0", Black, Grey(LandTileDiffuse), Grey(0.2f), Grey(0.4f), LandGlow},
+      {"LandTile1", Black, Grey(LandTileDiffuse), Grey(0.2f), Grey(0.4f), LandGlow},
+      {"LandTile2", Black, Grey(LandTileDiffuse), Grey(0.2f), Grey(0.4f), LandGlow},
       {"MatOrbit", Black, Grey(0.9f), Grey(0.3f), Grey(0.4f), {}},
       {"MatOrbital", Black, Grey(0.9f), Grey(0.1f), Rgba{0.25f, 0.5f, 0.5f, 1}, {}},
       {"Bezels", Black, Rgba{0.5f, 0.5f, 0.5f, 0.6f}, Rgba{0.01f, 0.01f, 0.01f, 0.01f}, {}, {}},

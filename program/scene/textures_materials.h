@@ -22,6 +22,10 @@ inline constexpr std::array<std::string_view, DSKYLampCount> DSKYLampNames = {
     "VEL",   "ALT",    "PROG",   "TRACKER", "RESTART", "GIMBALLOCK",
     "TEMPA", "OPRERR", "KEYREL", "STBY",    "NOATT",   "UPLINKACTY"};
 
+// The landscape tiles' materials' diffuse term as made, for level ground under the sun their
+// light was set for (GroundDiffuseGain).
+inline constexpr float LandTileDiffuse = 0.9f;
+
 // The side of a texture scaled by TextureQuality: quality x base, halves to even [pixels].
 int32_t QualitySide(float base);
 

@@ -304,7 +304,6 @@ void CreateLand() {
 void CreateSunAndFlares() {
   Atmosphere->Enable(true);
   Atmosphere->SetSunTexture(TextureNamed("Sun"));
-  Atmosphere->SetSunPosition(2500.0f, 500.0f, 0);
   Atmosphere->EnableLensFlare(true);
   Atmosphere->SetFlareCount(8);
   const struct {

@@ -13,9 +13,14 @@
 #include <vector>
 
 #include "platform/engine/height_grid.h"
+#include "platform/win/app_path.h"
+#include "program/flight/flight_state.h"
+#include "program/missions/mission_file.h"
 #include "program/missions/missions_state.h"
+#include "tests/program/saved_variables.h"
 #include "tools/common/canvas.h"
 #include "tools/terrain/land_tile_layout.h"
+#include "tools/terrain/site_grounds.h"
 
 namespace {
 
@@ -108,6 +113,48 @@ TEST(GroundPicturesTest, ACoarserPictureIsAsBrightAsTheFinerWhereThatLies) {
       EXPECT_NEAR(MeanTone(pictures[k], first, last), fine, 0.015 * fine);
     }
   }
+}
+
+// The flight lights the LM and places the sky's sun by the sun each ground's pictures were
+// shaded under, as the generator wrote it beside them.
+TEST(GroundPicturesTest, EachGroundTellsTheFlightTheSunItsPicturesAreShadedUnder) {
+  SavedVariables mission(MissionName, SiteSun);
+  const std::string programFolder = win::AppPath();
+  win::SetAppPath(MAROVIN_PROGRAM_FOLDER);
+  for (const fs::path& folder : GroundFolders()) {
+    MissionName = folder.parent_path().filename().string();
+    SCOPED_TRACE(MissionName);
+    SiteSun = {};
+    LoadSiteSun();
+    EXPECT_FLOAT_EQ(SiteSun.elevation, SiteGroundFor(MissionName).sunElevation);
+    EXPECT_FLOAT_EQ(SiteSun.azimuth, DefaultSun.azimuth);
+  }
+  win::SetAppPath(programFolder);
+}
+
+// The ground's detail picture is laid edge to edge every few cells of every tile: each edge must
+// run on into the opposite one as the picture runs on from one row to the next, or a seam runs
+// straight across the ground every few cells, and under the LM where one passes by it.
+TEST(GroundPicturesTest, TheGroundDetailRunsOnAcrossItsEdges) {
+  const ArgbImage detail =
+      ReadImage(fs::path(MAROVIN_PROGRAM_FOLDER) / "Textures/lunartexture.png");
+  const uint32_t w = detail.width, h = detail.height;
+  // The mean step in tone from each row to the next, the last to the first apart; the same for
+  // the columns.
+  double rows = 0, columns = 0, acrossRows = 0, acrossColumns = 0;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x) {
+      const double right = std::abs(Tone(detail, x, y) - Tone(detail, (x + 1) % w, y));
+      const double down = std::abs(Tone(detail, x, y) - Tone(detail, x, (y + 1) % h));
+      (x + 1 == w ? acrossColumns : columns) += right;
+      (y + 1 == h ? acrossRows : rows) += down;
+    }
+  rows /= static_cast<double>(w) * (h - 1);
+  columns /= static_cast<double>(h) * (w - 1);
+  acrossRows /= w;
+  acrossColumns /= h;
+  EXPECT_LT(acrossRows, 1.5 * rows + 0.5);
+  EXPECT_LT(acrossColumns, 1.5 * columns + 0.5);
 }
 
 }  // namespace

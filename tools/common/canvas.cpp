@@ -242,24 +242,29 @@ float Hash01(int32_t x, int32_t y, uint32_t seed) {
   return static_cast<float>(h >> 8) / 16777216.0f;
 }
 
-float ValueNoise(float x, float y, uint32_t seed) {
+float ValueNoise(float x, float y, uint32_t seed, int32_t period) {
   const float fx = std::floor(x), fy = std::floor(y);
   const auto ix = static_cast<int32_t>(fx), iy = static_cast<int32_t>(fy);
   const float tx = x - fx, ty = y - fy;
   const float sx = tx * tx * (3 - 2 * tx), sy = ty * ty * (3 - 2 * ty);
-  const float a = Hash01(ix, iy, seed), b = Hash01(ix + 1, iy, seed);
-  const float c = Hash01(ix, iy + 1, seed), d = Hash01(ix + 1, iy + 1, seed);
+  const auto wrap = [period](int32_t i) {
+    return period > 0 ? ((i % period) + period) % period : i;
+  };
+  const int32_t x0 = wrap(ix), x1 = wrap(ix + 1), y0 = wrap(iy), y1 = wrap(iy + 1);
+  const float a = Hash01(x0, y0, seed), b = Hash01(x1, y0, seed);
+  const float c = Hash01(x0, y1, seed), d = Hash01(x1, y1, seed);
   return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
 }
 
-float FractalNoise(float x, float y, int octaves, uint32_t seed) {
+float FractalNoise(float x, float y, int octaves, uint32_t seed, int32_t period) {
   float sum = 0, weight = 1, total = 0;
   for (int k = 0; k < octaves; ++k) {
-    sum += ValueNoise(x, y, seed + static_cast<uint32_t>(k)) * weight;
+    sum += ValueNoise(x, y, seed + static_cast<uint32_t>(k), period) * weight;
     total += weight;
     weight *= 0.5f;
     x *= 2;
     y *= 2;
+    period *= 2;
   }
   return sum / total;
 }

@@ -44,9 +44,12 @@ void SetFontFile(const std::filesystem::path& path);
 
 // Deterministic noise: a hash of integer co-ordinates and seed to 0..1, and smooth value noise.
 float Hash01(int32_t x, int32_t y, uint32_t seed);
-float ValueNoise(float x, float y, uint32_t seed);
-// Octaves of value noise, each half the size and half the weight of the one before; 0..1.
-float FractalNoise(float x, float y, int octaves, uint32_t seed);
+// With a period (lattice cells, 0 for none) the noise repeats every period along both axes.
+float ValueNoise(float x, float y, uint32_t seed, int32_t period = 0);
+// Octaves of value noise, each half the size and half the weight of the one before; 0..1. With a
+// period (cells of the first octave) the whole repeats every period, as a picture laid edge to
+// edge must, or each of its edges shows as a seam.
+float FractalNoise(float x, float y, int octaves, uint32_t seed, int32_t period = 0);
 
 ArgbImage Resized(const ArgbImage& image, uint32_t width, uint32_t height);
 

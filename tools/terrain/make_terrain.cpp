@@ -1,5 +1,6 @@
 // make_terrain FOLDER MOON_MAP MISSION: writes a mission's ground into its "Textures" folder: the
-// three height grids temp0.ht to temp2.ht and their pictures Land0.jpg to Land2.jpg.
+// three height grids temp0.ht to temp2.ht, their pictures Land0.jpg to Land2.jpg, and Sun.ini,
+// the sun the pictures are shaded under, by which the flight lights the scene.
 //
 // The ground is one surface in world units: gentle relief (rougher in the highlands), craters whose
 // sizes follow a power law (many small, few large), each a bowl with a raised rim and ejecta, and
@@ -24,6 +25,7 @@
 #include <limits>
 #include <numbers>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -619,6 +621,18 @@ ArgbImage Picture(const std::vector<float>& tones) {
   return image;
 }
 
+// The sun the pictures were shaded under, for the flight to light the scene by.
+void WriteSiteSun(const fs::path& path, const SiteGround& site) {
+  std::ostringstream text;
+  text << "[" << SiteSunSection << "]\r\n"
+       << SunElevationKey << "=" << site.sunElevation << "\r\n"
+       << SunAzimuthKey << "=" << DefaultSun.azimuth << "\r\n";
+  const std::string bytes = text.str();
+  if (!win::WriteFileBytes(path,
+                           std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size())))
+    throw std::runtime_error("cannot write " + path.string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -671,6 +685,7 @@ int main(int argc, char** argv) {
         throw std::runtime_error("cannot write " + heights.string());
       WriteJpeg(folder / ("Land" + n + ".jpg"), Picture(pictures[k]), PictureQuality[k]);
     }
+    WriteSiteSun(folder / SiteSunFile, site);
     std::cout << "make_terrain: " << site.mission << " " << ground.craters.size() << " craters "
               << elapsed.Text() << "\n";
   } catch (const std::exception& error) {

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "program/missions/missions_state.h"
+
 // World units are the scenarios' feet / 1.45.
 inline constexpr float MetresPerWorldUnit = 1.45f * 0.3048f;
 
@@ -83,7 +85,7 @@ struct SiteGround {
   std::vector<Scarp> scarps;
   std::vector<BrightPatch> patches;
   // Degrees above the eastern horizon, as it stood at the crew's landing.
-  float sunElevation = 11.5f;
+  float sunElevation = DefaultSun.elevation;
 };
 
 // The mission's ground; throws std::runtime_error for a mission it does not know.

@@ -628,8 +628,10 @@ ArgbImage Detail(uint32_t side, uint32_t seed, float contrast) {
   ArgbImage image(side, side);
   for (uint32_t y = 0; y < side; ++y)
     for (uint32_t x = 0; x < side; ++x) {
-      // Noise that tiles: the corners of the lattice repeat every side / 16 cells.
-      const float v = FractalNoise(F(x) / 16, F(y) / 16, 4, seed);
+      // Noise that tiles: the lattice repeats across the picture, side / 16 cells, so that the
+      // ground it is laid over edge to edge shows no seam where one copy meets the next.
+      const float v =
+          FractalNoise(F(x) / 16, F(y) / 16, 4, seed, static_cast<int32_t>(side / 16));
       const auto c =
           static_cast<uint32_t>(std::clamp(128 + (v - 0.5f) * 255 * contrast, 0.0f, 255.0f));
       image.At(x, y) = Grey(c);

@@ -479,6 +479,45 @@ TEST_F(LibraryBackendGl, ALandscapeRidgeShowsWhereProjectPointPutsItAndPicksTher
   engine->RenderToScreen();
 }
 
+// A ground picture carries the shading of its slopes: the device lights every slope of the ground
+// as it lights level ground, so that a slope turned to the light is not shaded a second time, nor
+// one turned away darkened twice, and the mean light of the ground is that of level ground.
+TEST_F(LibraryBackendGl, EverySlopeOfALandscapeIsLitAsLevelGround) {
+  engine::EngineLandscape land(*engine);
+  engine::EngineScene scene(*engine);
+  LoadRolling(land);
+  engine::EngineTextureFactory textures(*engine);
+  land.SetTexture(Plain(textures, "grey.bmp", 0xFFA0A0A0u));
+  scene.SetCameraLookAt(128, 60, 40, 128, 0, 140);
+  engine->Clear(0xFF000000u);
+  land.Render();
+  const std::vector<uint32_t> pixels = Read("engine_draw_landscape_level_light");
+  engine->RenderToScreen();
+  // Level ground's light: the sun from the upper left, 45 degrees up, on a level plane.
+  engine::EngineLandscape level(*engine);
+  const engine::HeightGrid flat{129, 129, 2.0f, std::vector<float>(129 * 129, 0.0f)};
+  const auto heights = engine::WriteHeightGrid(flat);
+  folder.WriteFile("level.ht", std::string(heights.begin(), heights.end()));
+  level.LoadHeightMap(win::AppPath() + "\\level.ht");
+  level.SetTexture(Plain(textures, "grey.bmp", 0xFFA0A0A0u));
+  engine->Clear(0xFF000000u);
+  level.Render();
+  const std::vector<uint32_t> plane = Read("engine_draw_landscape_level_plane");
+  engine->RenderToScreen();
+  const int32_t expected = Brightness(At(plane, kWidth / 2, kHeight / 2));
+  ASSERT_GT(expected, 20);
+  // The hills' slopes face every way across the view.
+  int32_t darkest = 255, brightest = 0;
+  for (int32_t y = kHeight / 4; y < kHeight * 3 / 4; y += 8)
+    for (int32_t x = kWidth / 4; x < kWidth * 3 / 4; x += 8) {
+      const int32_t b = Brightness(At(pixels, x, y));
+      darkest = std::min(darkest, b);
+      brightest = std::max(brightest, b);
+    }
+  EXPECT_GE(darkest, expected - 2);
+  EXPECT_LE(brightest, expected + 2);
+}
+
 // A landscape's chunks beside a cover the scene is drawn under (a column short of the bar) are
 // kept out from under it, a chunk reaching the strip under the column too, and every pixel the
 // covers leave is drawn as without them.
@@ -581,6 +620,11 @@ TEST_F(LibraryBackendGl, ACoarseChunkWithinTheFinerTileIsLeftOut) {
   coarse.LoadHeightMap(win::AppPath() + "\\coarse.ht");
   coarse.SetPrecisionMode(1);
   finer.SetPosition(kFinerAt, 0, kFinerAt);
+  // Each ground in a picture of its own, as the tiles are: the device lights both alike, as level
+  // ground, and where the coarse shows through, its picture tells.
+  engine::EngineTextureFactory textures(*engine);
+  coarse.SetTexture(Plain(textures, "coarse.bmp", 0xFF806040u));
+  finer.SetTexture(Plain(textures, "finer.bmp", 0xFFA0A0A0u));
   engine::EngineScene scene(*engine);
   scene.SetCameraLookAt(96, 120, -60, 96, 0, 96);
   LightFromUpperLeft();

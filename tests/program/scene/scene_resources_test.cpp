@@ -1,7 +1,11 @@
 // The lights, fonts, render surfaces, explosion and exhaust emitters that the other subsystems
 // find.
+#include <cmath>
 #include <string>
 
+#include "program/flight/flight_maths.h"
+#include "program/missions/mission_file.h"
+#include "program/missions/missions_state.h"
 #include "program/scene/scene_resources.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/textures_materials.h"
@@ -10,11 +14,14 @@
 namespace {
 
 TEST_F(SceneTest, TheFourLightsTakeTheirRecordsAndTheNearPointLightIsOn) {
+  SavedVariables sunPlace(SiteSun);
+  SiteSun = {30, 90};  // from the east, 30 degrees up
   CreateLights();
   const auto& sun = LightEngine->GetLight(LightIds[SunLight]);
   EXPECT_EQ(sun.record.Type, d3d::D3DLIGHT_DIRECTIONAL);
-  EXPECT_FLOAT_EQ(sun.record.Direction.x, -1.0f);
-  EXPECT_FLOAT_EQ(sun.record.Direction.y, -0.25f);
+  EXPECT_NEAR(sun.record.Direction.x, -std::sqrt(3.0f) / 2, 1e-6f);
+  EXPECT_NEAR(sun.record.Direction.y, -0.5f, 1e-6f);
+  EXPECT_NEAR(sun.record.Direction.z, 0.0f, 1e-6f);
   EXPECT_FLOAT_EQ(sun.record.Specular.r, 0.7f);
   const auto& fill = LightEngine->GetLight(LightIds[FillLight]);
   EXPECT_FLOAT_EQ(fill.record.Direction.x, 1.0f);
@@ -31,6 +38,69 @@ TEST_F(SceneTest, TheFourLightsTakeTheirRecordsAndTheNearPointLightIsOn) {
   EXPECT_TRUE(near.enabled);
   // The records stay for later changes.
   EXPECT_FLOAT_EQ(LightRecords[InstrumentPointLight].Range, 45.0f);
+}
+
+struct SunCase {
+  const char* file;          // the Sun.ini beside the mission's heights; null for none
+  float elevation, azimuth;  // degrees: where the light and the sky's sun should stand
+};
+
+class SiteSunTest : public SceneTest, public ::testing::WithParamInterface<SunCase> {};
+
+// The light on the LM and the sky's sun, with its flare, stand where the sun stood when the
+// mission's ground pictures were shaded: a sun of its own per site, not one for them all.
+TEST_P(SiteSunTest, TheSunLightAndTheSkysSunStandAtTheGroundsOwnSun) {
+  const SunCase& c = GetParam();
+  SavedVariables sunPlace(SiteSun);
+  MissionName = "Apollo 12";
+  if (c.file != nullptr) folder_.WriteFile("Missions/Apollo 12/Textures/Sun.ini", c.file);
+  LoadSiteSun();
+  CreateLights();
+  ApplySiteSun();
+  const float up = c.elevation * RadiansPerDegreeSingle, round = c.azimuth * RadiansPerDegreeSingle;
+  const d3dx::D3DXVECTOR3 toward{std::cos(up) * std::sin(round), std::sin(up),
+                                 std::cos(up) * std::cos(round)};
+  const auto& light = LightEngine->GetLight(LightIds[SunLight]).record;
+  EXPECT_NEAR(light.Direction.x, -toward.x, 1e-5f);
+  EXPECT_NEAR(light.Direction.y, -toward.y, 1e-5f);
+  EXPECT_NEAR(light.Direction.z, -toward.z, 1e-5f);
+  d3dx::D3DXVECTOR3 sky = Atmosphere->SunPosition();
+  d3dx::D3DXVec3Normalize(&sky, &sky);
+  EXPECT_NEAR(sky.x, toward.x, 1e-5f);
+  EXPECT_NEAR(sky.y, toward.y, 1e-5f);
+  EXPECT_NEAR(sky.z, toward.z, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grounds, SiteSunTest,
+    ::testing::Values(SunCase{"[Sun]\r\nElevation=5.1\r\nAzimuth=90\r\n", 5.1f, 90},
+                      SunCase{"[Sun]\r\nElevation=13\r\nAzimuth=100\r\n", 13, 100},
+                      // What is missing or cannot be a sun over the ground keeps the default's.
+                      SunCase{nullptr, DefaultSun.elevation, DefaultSun.azimuth},
+                      SunCase{"[Sun]\r\nElevation=-3\r\n", DefaultSun.elevation, 90},
+                      SunCase{"[Sun]\r\nElevation=high\r\nAzimuth=80\r\n", DefaultSun.elevation,
+                              80}));
+
+// The ground is lit as level ground and its pictures carry their site's shading: whatever the
+// site's sun, level ground takes as much of the sun's light as it did under the one sun every site
+// had before, its rays falling from the east 1 in 4.
+TEST_F(SceneTest, LevelGroundIsAsBrightUnderEverySitesSun) {
+  SavedVariables sunPlace(SiteSun);
+  CreateMaterials();
+  CreateLights();
+  const float before = LandTileDiffuse * 0.25f / std::sqrt(1.0f + 0.25f * 0.25f + 1e-6f);
+  for (const float elevation : {5.1f, 10.8f, 13.0f}) {
+    SCOPED_TRACE(elevation);
+    SiteSun = {elevation, 90};
+    ApplySiteSun();
+    const auto& light = LightEngine->GetLight(LightIds[SunLight]).record;
+    for (int k = 0; k < LandTileCount; ++k) {
+      const auto* material =
+          Engine->Materials().Get(Globals->GetMaterialId("LandTile" + std::to_string(k)));
+      ASSERT_NE(material, nullptr);
+      EXPECT_NEAR(material->diffuse.r * light.Diffuse.r * -light.Direction.y, before, 1e-5f);
+    }
+  }
 }
 
 struct FontCase {
