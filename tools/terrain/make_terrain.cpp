@@ -279,19 +279,60 @@ float BroadHeightAt(const Ground& g, float x, float z) {
 }
 constexpr float BroadSpacing = 16;  // world units
 
+// What a named crater adds to the ground at dx, dz from its middle, out to its reach.
+float NamedCraterReach(const NamedCrater& crater) { return crater.radius * CraterReach; }
+float NamedCraterHeight(const NamedCrater& crater, float dx, float dz) {
+  const float d = Distance(dx, dz);
+  return d < NamedCraterReach(crater) ? CraterProfile(d, crater.radius, crater.depth) : 0;
+}
+
+// What a boulder's mound adds at dx, dz from its middle, out to its radius.
+float BoulderHeight(const Crater& boulder, float dx, float dz) {
+  const float q = Distance(dx, dz) / boulder.radius;
+  return q < 1 ? 0.8f * boulder.radius * (1 - q * q) : 0;
+}
+
 // What the named craters, and with `boulders` their boulders, add to the ground at x, z.
 float NamedHeightAt(const Ground& g, float x, float z, bool boulders) {
   float h = 0;
-  for (const NamedCrater& crater : g.site->craters) {
-    const float d = Distance(x - crater.x, z - crater.z);
-    if (d < crater.radius * CraterReach) h += CraterProfile(d, crater.radius, crater.depth);
-  }
+  for (const NamedCrater& crater : g.site->craters)
+    h += NamedCraterHeight(crater, x - crater.x, z - crater.z);
   if (boulders)
-    for (const Crater& b : g.boulders) {
-      const float q = Distance(x - b.x, z - b.z) / b.radius;
-      if (q < 1) h += 0.8f * b.radius * (1 - q * q);
-    }
+    for (const Crater& b : g.boulders) h += BoulderHeight(b, x - b.x, z - b.z);
   return h;
+}
+
+// The first and last of a row of `samples` samples, `spacing` apart from `origin`, that lie
+// within `reach` of `centre`.
+std::array<int, 2> SamplesWithin(float centre, float reach, float origin, float spacing,
+                                 uint32_t samples) {
+  const int lo = static_cast<int>(std::ceil((centre - reach - origin) / spacing));
+  const int hi = static_cast<int>(std::floor((centre + reach - origin) / spacing));
+  return {std::max(lo, 0), std::min(hi, static_cast<int>(samples) - 1)};
+}
+
+// NamedHeightAt on every sample of a tile's grid, each feature worked out only about itself: a
+// boulder covers a few samples of the hundreds of thousands. The features are added in the same
+// order, so each sample's sum is the same to the bit.
+std::vector<float> NamedHeights(const Ground& g, const TileLayout& tile, bool boulders) {
+  std::vector<float> heights(size_t{tile.samples} * tile.samples);
+  const auto add = [&](float x, float z, float reach, const auto& height) {
+    // A sample more on each side: the feature's own test of its reach decides.
+    const auto [c0, c1] = SamplesWithin(x, reach + tile.spacing, tile.x, tile.spacing, tile.samples);
+    const auto [r0, r1] = SamplesWithin(z, reach + tile.spacing, tile.z, tile.spacing, tile.samples);
+    for (int r = r0; r <= r1; ++r)
+      for (int c = c0; c <= c1; ++c)
+        heights[static_cast<size_t>(r) * tile.samples + static_cast<size_t>(c)] +=
+            height(tile.x + static_cast<float>(c) * tile.spacing - x,
+                   tile.z + static_cast<float>(r) * tile.spacing - z);
+  };
+  for (const NamedCrater& crater : g.site->craters)
+    add(crater.x, crater.z, NamedCraterReach(crater),
+        [&](float dx, float dz) { return NamedCraterHeight(crater, dx, dz); });
+  if (boulders)
+    for (const Crater& b : g.boulders)
+      add(b.x, b.z, b.radius, [&](float dx, float dz) { return BoulderHeight(b, dx, dz); });
+  return heights;
 }
 
 // The ground at x, z before the spots are levelled: its broad forms and the named craters with
@@ -340,21 +381,14 @@ engine::HeightGrid Heights(const Ground& g, const TileLayout& tile) {
   grid.heights = Interpolated(tile.samples, step, [&](float c, float r) {
     return BroadHeightAt(g, tile.x + c * tile.spacing, tile.z + r * tile.spacing);
   });
-  for (uint32_t r = 0; r < tile.samples; ++r)
-    for (uint32_t c = 0; c < tile.samples; ++c)
-      grid.At(c, r) += NamedHeightAt(g, tile.x + static_cast<float>(c) * tile.spacing,
-                                     tile.z + static_cast<float>(r) * tile.spacing, boulders);
+  const std::vector<float> named = NamedHeights(g, tile, boulders);
+  for (size_t k = 0; k < named.size(); ++k) grid.heights[k] += named[k];
   const float smallest = tile.spacing * SamplesPerRadius;
   for (const Crater& crater : g.craters) {
     if (crater.radius < smallest) continue;
     const float reach = crater.radius * CraterReach;
-    const auto span = [&](float centre, float origin) {
-      const int lo = static_cast<int>(std::ceil((centre - reach - origin) / tile.spacing));
-      const int hi = static_cast<int>(std::floor((centre + reach - origin) / tile.spacing));
-      return std::array<int, 2>{std::max(lo, 0), std::min(hi, static_cast<int>(tile.samples) - 1)};
-    };
-    const auto [c0, c1] = span(crater.x, tile.x);
-    const auto [r0, r1] = span(crater.z, tile.z);
+    const auto [c0, c1] = SamplesWithin(crater.x, reach, tile.x, tile.spacing, tile.samples);
+    const auto [r0, r1] = SamplesWithin(crater.z, reach, tile.z, tile.spacing, tile.samples);
     for (int r = r0; r <= r1; ++r)
       for (int c = c0; c <= c1; ++c) {
         const float dx = tile.x + static_cast<float>(c) * tile.spacing - crater.x;
@@ -403,14 +437,8 @@ void KeepUnder(engine::HeightGrid& coarse, const TileLayout& coarseTile,
     for (uint32_t c = 0; c < coarse.columns; ++c) {
       const float x = coarseTile.x + static_cast<float>(c) * coarseTile.spacing;
       const float z = coarseTile.z + static_cast<float>(r) * coarseTile.spacing;
-      const auto span = [&](float centre, float origin) {
-        const int lo = static_cast<int>(std::ceil((centre - reach - origin) / fineTile.spacing));
-        const int hi = static_cast<int>(std::floor((centre + reach - origin) / fineTile.spacing));
-        return std::array<int, 2>{std::max(lo, 0),
-                                  std::min(hi, static_cast<int>(fine.columns) - 1)};
-      };
-      const auto [c0, c1] = span(x, fineTile.x);
-      const auto [r0, r1] = span(z, fineTile.z);
+      const auto [c0, c1] = SamplesWithin(x, reach, fineTile.x, fineTile.spacing, fine.columns);
+      const auto [r0, r1] = SamplesWithin(z, reach, fineTile.z, fineTile.spacing, fine.rows);
       float& h = coarse.At(c, r);
       for (int fr = r0; fr <= r1; ++fr)
         for (int fc = c0; fc <= c1; ++fc)
