@@ -501,14 +501,17 @@ float FeatureAlbedo(const Ground& g, float x, float z) {
       continue;
     }
     extra += 0.45f * Smoothstep(0.5f, 0.9f, q) * (1 - Smoothstep(1.1f, 3.0f, q));
+    // The rays reach out some twenty radii, as South Ray's to the Apollo 16 site; beyond them, and
+    // on the bright blanket inside them, their pattern adds nothing, and its noise is spared.
+    const float outside = Smoothstep(1, 1.5f, q), within = 1 - Smoothstep(2, 20, q);
+    if (outside == 0 || within == 0) continue;
     const float angle = std::atan2(dz, dx);
     // Rays round the whole circle, their pattern meeting itself where the angle wraps.
     const float turn = (angle + Pi) / (2 * Pi) * 24;
     const float ray = std::pow(ValueNoise(turn, 3, site.seed + 700) * (1 - turn / 24) +
                                    ValueNoise(turn - 24, 3, site.seed + 700) * (turn / 24),
                                3.0f);
-    // The rays reach out some twenty radii, as South Ray's to the Apollo 16 site.
-    extra += 0.9f * ray * Smoothstep(1, 1.5f, q) * (1 - Smoothstep(2, 20, q));
+    extra += 0.9f * ray * outside * within;
   }
   for (const Mountain& m : g.mountains)
     extra += 0.2f * std::min(1.0f, 3 * MountainHeight(m, x, z, site.seed) / m.height);
@@ -575,6 +578,10 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
   // The soil's fine mottling, as much as the pixels show of it: none in pixels wider than it,
   // where it would fall between them as noise.
   const float grain = 0.12f * std::max(0.0f, 1 - pixel / GrainSize);
+  const auto mottling = [&](float x, float z) {
+    return grain > 0 ? grain * (ValueNoise(x / GrainSize, z / GrainSize, site.seed + 300) - 0.5f)
+                     : 0.0f;
+  };
   const float elevation = site.sunElevation * Pi / 180;
   const float sunX = std::cos(elevation), sunY = std::sin(elevation);
   double levelSum = 0, toneSum = 0;
@@ -600,9 +607,7 @@ std::vector<float> Shaded(const Ground& g, size_t k, const MapAlbedo& map) {
       const size_t at = size_t{py} * PictureSide + px;
       const float albedo =
           mapAlbedo[at] *
-          (patches[at] +
-           grain * (ValueNoise(x / GrainSize, z / GrainSize, site.seed + 300) - 0.5f) +
-           FeatureAlbedo(g, x, z) + steep);
+          (patches[at] + mottling(x, z) + FeatureAlbedo(g, x, z) + steep);
       tones[at] = light * albedo * 200.0f;
       levelSum += LevelLight * albedo * 200.0f;
       toneSum += tones[at];
