@@ -16,7 +16,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <chrono>
 #include <cstring>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "bench/alternating_blocks.h"
+#include "bench/stable_allocator.h"
 #include "library/core/vortanautil.h"
 #include "platform/d3d/gl.h"
 #include "platform/d3d/gl_context.h"
@@ -47,13 +47,6 @@ constexpr int kFontPoints = 24;
 constexpr int kEmPixels = 32;  // 24 points at 96 dots per inch
 constexpr int kFirstGlyph = 32;
 constexpr int kLastGlyph = 253;
-
-void StableAllocator() {
-  constexpr int kKeptBytes = 1 << 30;
-  constexpr int kMappedBytes = 32 << 20;
-  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
-  mallopt(M_MMAP_THRESHOLD, kMappedBytes);
-}
 
 float Scatter(int index, float step, float range) {
   const float place = static_cast<float>(index) * step;
@@ -332,7 +325,7 @@ class PlainScene {
 using bench::Alternate;
 
 void BM_Screen2D(benchmark::State& state) {
-  StableAllocator();
+  bench::StableAllocator();
   LibraryScene library;
   PlainScene plain;
   if (!library.Ready() || !plain.Ready()) {
@@ -345,7 +338,7 @@ void BM_Screen2D(benchmark::State& state) {
 BENCHMARK(BM_Screen2D)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_TextPage(benchmark::State& state) {
-  StableAllocator();
+  bench::StableAllocator();
   LibraryScene library;
   PlainScene plain;
   if (!library.Ready() || !plain.Ready()) {
@@ -358,7 +351,7 @@ void BM_TextPage(benchmark::State& state) {
 BENCHMARK(BM_TextPage)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_FontCreate(benchmark::State& state) {
-  StableAllocator();
+  bench::StableAllocator();
   LibraryScene library;
   if (!library.Ready()) {
     state.SkipWithError(("no OpenGL device: " + GlDeviceError()).c_str());

@@ -10,7 +10,6 @@
 // same grid, shaped by a height map, against a brute-force test of every triangle of the grid with
 // the same cell split (plain_ratio: ours over the brute force's).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +19,7 @@
 #include <vector>
 
 #include "bench/alternating_blocks.h"
+#include "bench/stable_allocator.h"
 #include "library/core/render/texture_factory.h"
 #include "library/core/terrain/terrain.h"
 #include "library/core/vortanautil.h"
@@ -46,12 +46,6 @@ constexpr int32_t kChunks = 8;     // per side
 constexpr int32_t kPrecision = 4;  // terrain units between vertices
 constexpr float kExtent = kChunks * kChunkSideF;
 constexpr D3DCOLOR kTexel = 0xFFC08040;
-
-void StableAllocator() {
-  // The software rasteriser's large blocks stay with the process for both peers alike.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-}
 
 // The camera high over the terrain's middle, looking straight down over all of it.
 void LookDown(D3DXMATRIX* view, D3DXMATRIX* projection) {
@@ -272,7 +266,7 @@ class PlainTerrain {
 };
 
 void BM_TerrainRender(benchmark::State& state) {
-  StableAllocator();
+  bench::StableAllocator();
   LibraryTerrain library;
   if (!library.Ready()) {
     state.SkipWithError(("no OpenGL device: " + GlDeviceError()).c_str());

@@ -48,4 +48,10 @@ const std::string& GlDeviceError();
 // Makes Direct3DCreate8 hand out the OpenGL device's creation object, made with config.
 void InstallGlDirect3D(const GlConfig& config = GlConfig{});
 
+// Keeps the memory the process frees with it. The software rasteriser allocates and frees large
+// blocks on every draw; with the C library's default thresholds those go back to the system and
+// fault in again, zeroed, on the drawing thread, which then costs as much as the drawing itself.
+// Creating the OpenGL device's creation object does this; a peer drawn without it calls it first.
+void KeepFreedMemory();
+
 }  // namespace d3d

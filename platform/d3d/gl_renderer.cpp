@@ -17,6 +17,8 @@
 #include "platform/d3d/gl_state.h"
 #include "platform/d3d/shelf_packer.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -900,7 +902,15 @@ HRESULT MakeRenderer(const D3DDEVICE_CREATION_PARAMETERS& creation,
 }  // namespace
 }  // namespace gl
 
+void KeepFreedMemory() {
+  constexpr int kKeptBytes = 1 << 30;     // memory freed below this stays with the process
+  constexpr int kMappedBytes = 32 << 20;  // the largest threshold for a block of its own
+  mallopt(M_TRIM_THRESHOLD, kKeptBytes);
+  mallopt(M_MMAP_THRESHOLD, kMappedBytes);
+}
+
 IDirect3D8* CreateGlDirect3D(const GlConfig& config) {
+  KeepFreedMemory();
   HeadlessConfig coreConfig;
   coreConfig.desktop = config.desktop;
   coreConfig.adapters = gl::ListAdapters(coreConfig.desktop);

@@ -6,10 +6,12 @@
 #include "tests/platform/d3d/gl_scene.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,6 +56,15 @@ D3DMATRIX RotationY(float radians) {
   m.m[3][3] = 1.0f;
   return m;
 }
+
+// Whether the allocator is the address sanitizer's, which keeps freed blocks its own way.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedAllocator = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizedAllocator = __has_feature(address_sanitizer);
+#else
+constexpr bool kSanitizedAllocator = false;
+#endif
 
 // Identity view and projection: world positions are clip positions, x and y from -1 to 1.
 void SetClipSpaceCamera(IDirect3DDevice8* device) {
@@ -111,6 +122,19 @@ class GlDeviceTest : public ::testing::Test {
   IDirect3D8* direct3d = nullptr;
   IDirect3DDevice8* device = nullptr;
 };
+
+// The software rasteriser frees large blocks after its draws: given back to the system, they would
+// fault in again, zeroed, on the drawing thread every frame.
+TEST_F(GlDeviceTest, LargeBlocksFreedStayWithTheProcess) {
+  if (kSanitizedAllocator) GTEST_SKIP() << "the sanitizer's allocator keeps blocks its own way";
+  constexpr size_t kBlock = size_t{16} << 20;  // far over the C library's own threshold
+  const size_t before = mallinfo2().fordblks;
+  auto* block = static_cast<char*>(std::malloc(kBlock));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 1, kBlock);
+  std::free(block);
+  EXPECT_GE(mallinfo2().fordblks, before + kBlock);
+}
 
 TEST_F(GlDeviceTest, ClearsFillTheViewportOnly) {
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
