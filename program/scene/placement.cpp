@@ -17,9 +17,9 @@
 #include "program/flight/main_display.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
-#include "program/scene/scene_resources.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
+#include "program/scene/site_sun.h"
 
 namespace {
 

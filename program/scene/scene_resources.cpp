@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <string>
 
 #include "platform/forms/event_pump.h"
 #include "platform/win/numbers.h"
 #include "platform/win/rnd.h"
-#include "program/flight/flight_maths.h"
 #include "program/flight/flight_scene.h"
 #include "program/flight/flight_state.h"
 #include "program/missions/missions_state.h"
 #include "program/scene/engine_objects.h"
 #include "program/scene/scene_services.h"
 #include "program/scene/scene_state.h"
+#include "program/scene/site_sun.h"
 #include "program/scene/textures_materials.h"
 #include "program/startup/startup_state.h"
 
@@ -160,9 +159,6 @@ void NewAscentParticle(Vector3& velocity, float& life) {
   life = ParticleLife;
 }
 
-// Level ground's share of the sun's light under the sun the ground's light was set for, its rays
-// falling 1 in 4: sin (atan (1 / 4)).
-constexpr float GroundLightSunShare = 0.24253563f;
 // How far from the eye the sky's sun is drawn, world units: its billboard's size is set for it.
 constexpr float SkySunDistance = 2550.0f;
 
@@ -174,15 +170,6 @@ void RestoreNearLight() {
   light.Diffuse = {row.diffuse.r, row.diffuse.g, row.diffuse.b, row.diffuse.a};
   if (LightEngine) LightEngine->SetLight(LightIds[NearPointLight], light);
 }
-
-d3dx::D3DXVECTOR3 TowardSun(const SunPlace& sun) {
-  const float elevation = sun.elevation * RadiansPerDegreeSingle;
-  const float azimuth = sun.azimuth * RadiansPerDegreeSingle;
-  return {std::cos(elevation) * std::sin(azimuth), std::sin(elevation),
-          std::cos(elevation) * std::cos(azimuth)};
-}
-
-float GroundDiffuseGain() { return GroundLightSunShare / TowardSun(SiteSun).y; }
 
 void ApplySiteSun() {
   const d3dx::D3DXVECTOR3 toward = TowardSun(SiteSun);

@@ -7,20 +7,12 @@
 #include <cstdint>
 
 #include "platform/d3dx/math.h"
-#include "program/missions/missions_state.h"
 
-// The unit vector from the ground toward the sun at `sun` (x east, y up, z north).
-d3dx::D3DXVECTOR3 TowardSun(const SunPlace& sun);
 // Points the sun light and the sky's sun, with its lens flare, at SiteSun: the sun the mission's
 // ground pictures are shaded under. The Orbital loop points the light elsewhere every frame, so
 // each flight sets it back.
 // Also keeps the landscape tiles' diffuse terms at LandTileDiffuse x GroundDiffuseGain.
 void ApplySiteSun();
-// The ground pictures carry the shading of their own site's sun and the landscape is lit as level
-// ground, so its light from the sun is level ground's, which a lower sun would dim on top of the
-// shading the pictures already have. The tiles' diffuse terms are scaled by this to keep level
-// ground as bright as under the sun the ground's light was set for, whatever the site's sun.
-float GroundDiffuseGain();
 
 // The window view surface, the LM's foils' picture of what lies about it: its side, field and far
 // plane.
